@@ -1,0 +1,110 @@
+// The single-track tyre model. Stored state is single precision while the trigonometry, the
+// slip angles and the angular acceleration are double; every conversion below is placed where
+// the model rounds, because the panel shows the results down to the sign of a zero.
+#include "sim/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double gravity = 9.8;           // m/s^2
+constexpr double axle_share = 0.5;        // share of the weight carried by each axle
+constexpr double cornering_front = -5.0;  // normalised lateral force per radian of slip
+constexpr double cornering_rear = -5.2;   // a little stiffer: the car tends to understeer
+constexpr float lateral_limit = 2.0f;     // |normalised lateral force| at most
+constexpr float traction_per_unit = 100;  // N per unit of throttle or brake
+constexpr double rolling_resistance = 30; // N per m/s
+constexpr double drag = 5.0;              // N per (m/s)^2
+constexpr float slipping_grip = 0.5f;     // an axle's forces while its slip switch is set
+
+// Lateral force of one axle in N from its slip angle: linear, clamped, halved while slipping.
+// A slip angle of +0 gives -0: the clamp returns n itself inside the limits and keeps the sign.
+float lateral_force(double slip, double cornering, double axle_load, bool slipping) {
+    float n = static_cast<float>(cornering * slip);
+    n = std::min(lateral_limit, n);
+    n = std::max(-lateral_limit, n);
+    float force = static_cast<float>(n * axle_load);
+    if (slipping) {
+        force = static_cast<float>(force * slipping_grip);
+    }
+    return force;
+}
+
+// Rolling resistance plus drag along one body axis, formed in double and rounded to single.
+float resistance(float speed) {
+    double v = speed;
+    return static_cast<float>(-(v * rolling_resistance + v * std::fabs(v) * drag));
+}
+
+} // namespace
+
+void step_car(AppState& state, float dt) {
+    Car& car = state.car;
+    const CarType& type = *car.type;
+    StepReport& r = state.report;
+
+    const double s = std::sin(static_cast<double>(car.heading));
+    const double k = std::cos(static_cast<double>(car.heading));
+    const double delta = car.steer_angle;
+
+    // Body-frame speeds, rounded to single as soon as they are formed.
+    const float u = static_cast<float>(car.velocity.x * s + car.velocity.y * k);
+    const float w = static_cast<float>(car.velocity.x * k - car.velocity.y * s);
+    r.forward_speed = u;
+    r.lateral_speed = w;
+
+    // Speed of either axle about the reference point (both sit half a wheelbase away).
+    const double q = type.wheelbase * 0.5 * car.angular_velocity;
+    if (u != 0.0f) {
+        r.yaw_angle = std::atan2(q, static_cast<double>(u));
+        r.sideslip = std::atan2(static_cast<double>(w), static_cast<double>(u));
+    } else {
+        r.yaw_angle = 0.0;
+        r.sideslip = 0.0;
+    }
+    r.slip_front = r.sideslip + r.yaw_angle - delta;
+    r.slip_rear = r.sideslip - r.yaw_angle;
+
+    const double axle_load = type.mass * gravity * axle_share; // N
+    r.lateral_front = lateral_force(r.slip_front, cornering_front, axle_load, state.front_slip);
+    r.lateral_rear = lateral_force(r.slip_rear, cornering_rear, axle_load, state.rear_slip);
+
+    // A car standing still counts as moving backwards, so the brake pushes it forwards.
+    const float sigma = u > 0.0f ? 1.0f : -1.0f;
+    float traction = (car.throttle - sigma * car.brake) * traction_per_unit;
+    if (state.rear_slip) {
+        traction = traction * slipping_grip; // the rear axle drives
+    }
+
+    const float resist_forward = resistance(u);
+    const float resist_lateral = resistance(w);
+
+    // The zero terms are the forward parts of the lateral forces and the lateral part of the
+    // traction; they only decide that a total which comes out zero is a positive zero.
+    r.force_x = static_cast<float>(((std::sin(delta) * 0.0 + traction) + 0.0) + resist_forward);
+    r.force_y = static_cast<float>(((std::cos(delta) * r.lateral_front + 0.0) + r.lateral_rear) +
+                                   resist_lateral);
+
+    // The front force enters the torque without the cos(delta) factor.
+    const float torque = type.cg_to_front_axle * r.lateral_front -
+                         type.cg_to_rear_axle * r.lateral_rear;
+    r.torque = torque;
+
+    const float accel_forward = r.force_x / type.mass;
+    const float accel_lateral = r.force_y / type.mass;
+    const double angular_accel = r.torque / type.inertia;
+
+    const float accel_x = static_cast<float>(accel_lateral * k + accel_forward * s);
+    const float accel_y = static_cast<float>(accel_forward * k - accel_lateral * s);
+
+    // Semi-implicit Euler: the position moves with the new velocity, the heading with the new
+    // yaw rate. Only the yaw-rate update is formed in double.
+    car.velocity.x += dt * accel_x;
+    car.velocity.y += dt * accel_y;
+    car.position.x += dt * car.velocity.x;
+    car.position.y += dt * car.velocity.y;
+    car.angular_velocity = static_cast<float>(static_cast<double>(dt) * angular_accel +
+                                              car.angular_velocity);
+    car.heading += dt * car.angular_velocity;
+}

@@ -1,0 +1,36 @@
+// Start-up and reset of the shared state.
+#include "sim/state.h"
+
+void load_default_car_type(CarType& type) {
+    type.wheelbase = 2.0f;
+    type.cg_to_front_axle = 1.0f;
+    type.cg_to_rear_axle = 1.0f;
+    type.mass = 1500.0f;
+    type.inertia = 1500.0f;
+    type.body_length = 3.0f;
+    type.body_width = 1.5f;
+    type.wheel_length = 0.7f;
+    type.wheel_width = 0.3f;
+}
+
+// The motion of the car, shared by start-up and reset (the brake is not part of it).
+static void stop_car_at_origin(AppState& state) {
+    Car& car = state.car;
+    car.type = &state.car_type;
+    car.position = Vec2{};
+    car.velocity = Vec2{};
+    car.heading = 0.0f;
+    car.angular_velocity = 0.0f;
+    car.steer_angle = 0.0f;
+    car.throttle = 0.0f;
+    state.trail.count = 0;
+}
+
+void init_state(AppState& state) {
+    state.scale = 20.0f;
+    load_default_car_type(state.car_type);
+    stop_car_at_origin(state);
+    state.car.brake = 0.0f;
+}
+
+void reset_car(AppState& state) { stop_car_at_origin(state); }

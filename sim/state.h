@@ -1,0 +1,96 @@
+// The records shared by the simulation, the key handler and the drawing code, and the two ways
+// the state is (re)initialised: at start-up and on the reset key.
+#pragma once
+
+#include <cstddef>
+
+// A point or vector in the world plane: x to the east, y to the north, in metres (or m/s).
+struct Vec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The constant description of the car model. Lengths in metres, mass in kg, inertia in kg*m^2.
+struct CarType {
+    float wheelbase = 0.0f;        // only half of it is used, as the lever of the yaw speed
+    float cg_to_front_axle = 0.0f; // reference point to front axle: lever of the front force
+    float cg_to_rear_axle = 0.0f;  // reference point to rear axle: lever of the rear force
+    float mass = 0.0f;
+    float inertia = 0.0f;      // about the vertical axis
+    float body_length = 0.0f;  // outline along the forward axis (drawing only)
+    float body_width = 0.0f;   // outline across the car; the wheels sit on its sides
+    float wheel_length = 0.0f; // wheel outline along its rolling direction (drawing only)
+    float wheel_width = 0.0f;
+};
+
+// The car's dynamic state. The heading is measured from world +y towards +x (clockwise on
+// screen) and is never wrapped; a positive steer angle turns the front wheels to the right.
+struct Car {
+    const CarType* type = nullptr; // the car type of the same AppState
+    Vec2 position;                 // m
+    Vec2 velocity;                 // m/s, world frame
+    float heading = 0.0f;          // rad
+    float angular_velocity = 0.0f; // rad/s, positive = clockwise on screen
+    float steer_angle = 0.0f;      // rad
+    float throttle = 0.0f;         // 0 ... 100, in steps of 10
+    float brake = 0.0f;            // 0 or 100
+};
+
+// What the last physics step computed; rewritten completely by every step. The mixed
+// precision is deliberate: the panel prints these values, signs of zeros included.
+struct StepReport {
+    float forward_speed = 0.0f; // m/s along the forward axis
+    float lateral_speed = 0.0f; // m/s along the right axis
+    double yaw_angle = 0.0;     // rad, atan2(yaw speed, forward speed)
+    double sideslip = 0.0;      // rad, atan2(lateral speed, forward speed)
+    double slip_front = 0.0;    // rad
+    double slip_rear = 0.0;     // rad
+    float lateral_front = 0.0f; // N
+    float lateral_rear = 0.0f;  // N
+    float force_x = 0.0f;       // N, total along the forward axis
+    float force_y = 0.0f;       // N, total along the right axis
+    double torque = 0.0;        // N*m
+};
+
+struct TrailPoint {
+    float x = 0.0f; // m
+    float y = 0.0f; // m
+};
+
+// The last positions of the car, oldest first, in a fixed array: nothing is allocated per tick.
+constexpr std::size_t trail_capacity = 199;
+
+struct Trail {
+    TrailPoint points[trail_capacity];
+    std::size_t count = 0;
+};
+
+// Everything shared between the simulation, the key handler and the drawing code. Process
+// start leaves every field zero or false; init_state then gives the start values.
+struct AppState {
+    CarType car_type;
+    Car car;
+    bool front_slip = false; // while set, the front axle's grip is halved
+    bool rear_slip = false;  // while set, the rear axle's grip and the traction are halved
+    float scale = 0.0f;      // pixels per metre; no bounds, zero and negative are accepted
+    bool show_axle_lines = false;
+    Trail trail;
+    StepReport report;
+
+    AppState() = default;
+    // car.type points into the same record, so a copy would point into the original.
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+};
+
+// Writes the built-in car: 2 m wheelbase, axles 1 m either side, 1500 kg, 1500 kg*m^2,
+// a 3 m x 1.5 m body and 0.7 m x 0.3 m wheels.
+void load_default_car_type(CarType& type);
+
+// Start-up: scale 20 pixels per metre, the default car at the origin at rest heading north,
+// empty trail. The slip switches, the axle-line switch and the report keep their values.
+void init_state(AppState& state);
+
+// The reset key: the car back at the origin at rest with straight wheels and no throttle, and
+// an empty trail. The brake, switches, scale and report are left to the key handler.
+void reset_car(AppState& state);
