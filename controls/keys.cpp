@@ -5,15 +5,16 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double steer_limit = pi / 4;  // rad; the guard, not the reachable maximum
-constexpr double steer_step = pi / 32;  // rad per key event
-constexpr float throttle_step = 10.0f;  // per key event, 0 ... 100
+constexpr double steer_limit = pi / 4; // rad; the guard, not the reachable maximum
+constexpr double steer_step = pi / 32; // rad per key event
+constexpr float throttle_step = 10.0f; // per key event, 0 ... 100
 constexpr float throttle_full = 100.0f;
 constexpr float brake_full = 100.0f;
-constexpr float scale_step = 1.0f;      // pixels per metre per key event
+constexpr float scale_step = 1.0f; // pixels per metre per key event
 
 void steer(Car& car, double direction) {
-    car.steer_angle = static_cast<float>(static_cast<double>(car.steer_angle) + direction * steer_step);
+    car.steer_angle =
+        static_cast<float>(static_cast<double>(car.steer_angle) + direction * steer_step);
 }
 
 // The key's own action; returns true only for Esc.

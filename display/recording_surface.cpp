@@ -16,7 +16,9 @@ static void record(DrawingSurface& surface, DrawKind kind, std::initializer_list
     surface.ops.push_back(std::move(op));
 }
 
-void clear_white(DrawingSurface& surface) { record(surface, DrawKind::clear, {}, 0xFFFFFF); }
+void clear_white(DrawingSurface& surface) {
+    record(surface, DrawKind::clear, {}, 0xFFFFFF);
+}
 
 void draw_line(DrawingSurface& surface, int x0, int y0, int x1, int y1, Colour colour) {
     record(surface, DrawKind::line, {x0, y0, x1, y1}, colour);

@@ -28,5 +28,4 @@ void draw_arc(DrawingSurface& surface, int left, int top, int right, int bottom,
 
 // Black text on white, centred between left and right, starting at the top edge, clipped to
 // the rectangle.
-void draw_text(DrawingSurface& surface, const char* text, int left, int top, int right,
-               int bottom);
+void draw_text(DrawingSurface& surface, const char* text, int left, int top, int right, int bottom);

@@ -87,8 +87,8 @@ void step_car(AppState& state, float dt) {
                                    resist_lateral);
 
     // The front force enters the torque without the cos(delta) factor.
-    const float torque = type.cg_to_front_axle * r.lateral_front -
-                         type.cg_to_rear_axle * r.lateral_rear;
+    const float torque =
+        type.cg_to_front_axle * r.lateral_front - type.cg_to_rear_axle * r.lateral_rear;
     r.torque = torque;
 
     const float accel_forward = r.force_x / type.mass;
@@ -104,7 +104,7 @@ void step_car(AppState& state, float dt) {
     car.velocity.y += dt * accel_y;
     car.position.x += dt * car.velocity.x;
     car.position.y += dt * car.velocity.y;
-    car.angular_velocity = static_cast<float>(static_cast<double>(dt) * angular_accel +
-                                              car.angular_velocity);
+    car.angular_velocity =
+        static_cast<float>(static_cast<double>(dt) * angular_accel + car.angular_velocity);
     car.heading += dt * car.angular_velocity;
 }

@@ -33,4 +33,6 @@ void init_state(AppState& state) {
     state.car.brake = 0.0f;
 }
 
-void reset_car(AppState& state) { stop_car_at_origin(state); }
+void reset_car(AppState& state) {
+    stop_car_at_origin(state);
+}
