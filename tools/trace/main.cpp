@@ -1,0 +1,117 @@
+// rollvex-trace: reads a script from a file or standard input, checks all of it, runs it on a
+// fresh state and prints CSV rows or the final frame's drawing operations.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "sim/state.h"
+#include "tools/trace/frame_dump.h"
+#include "tools/trace/options.h"
+#include "tools/trace/output.h"
+#include "tools/trace/run.h"
+#include "tools/trace/script.h"
+
+namespace {
+
+constexpr int exit_output_failed = 1;
+constexpr int exit_bad_input = 2;
+constexpr std::size_t read_chunk_bytes = 1 << 16;
+
+int bad_input(const std::string& message) {
+    std::fprintf(stderr, "rollvex-trace: %s\n", message.c_str());
+    return exit_bad_input;
+}
+
+std::string describe_errno(int error) {
+    return error != 0 ? std::strerror(error) : "write error";
+}
+
+// Reads and checks the whole script. False after printing the fault.
+bool read_script(const std::string& path, ScriptReader& reader, int& status) {
+    bool from_stdin = path.empty() || path == "-";
+    const std::string name = from_stdin ? "<stdin>" : path;
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        status = bad_input("cannot open " + name + ": " + std::strerror(errno));
+        return false;
+    }
+    std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        std::size_t n = std::fread(chunk.get(), 1, read_chunk_bytes, file);
+        if (n > 0 && !read_script_bytes(reader, chunk.get(), n)) {
+            ok = false;
+            break;
+        }
+        if (n < read_chunk_bytes) {
+            if (std::ferror(file)) {
+                int error = errno;
+                status = bad_input("cannot read " + name + ": " +
+                                   (error != 0 ? std::strerror(error) : "read error"));
+                if (!from_stdin) {
+                    std::fclose(file);
+                }
+                return false;
+            }
+            if (std::feof(file)) {
+                break;
+            }
+        }
+    }
+    if (!from_stdin) {
+        std::fclose(file);
+    }
+    if (ok && !finish_script(reader)) {
+        ok = false;
+    }
+    if (!ok) {
+        status =
+            bad_input(name + ":" + std::to_string(reader.error.line) + ": " + reader.error.message);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TraceOptions options;
+    std::string message;
+    if (!parse_arguments(argc, argv, options, message)) {
+        return bad_input(message);
+    }
+    OutputBuffer out;
+    open_output(out, stdout);
+    if (options.help) {
+        output_text(out, usage_text());
+        if (!finish_output(out)) {
+            std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
+                         describe_errno(out.error).c_str());
+            return exit_output_failed;
+        }
+        return 0;
+    }
+
+    int status = 0;
+    ScriptReader reader;
+    if (!read_script(options.script_path, reader, status)) {
+        return status;
+    }
+
+    // The state is big (the trail) and refuses copies; one fresh, zeroed record as at process
+    // start, then initialised as at window creation.
+    std::unique_ptr<AppState> state(new AppState());
+    init_state(*state);
+    run_commands(*state, reader.commands, options.frame ? nullptr : &out);
+    if (options.frame && !out.failed) {
+        write_frame(*state, options.frame_width, options.frame_height, out);
+    }
+    if (!finish_output(out)) {
+        std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
+                     describe_errno(out.error).c_str());
+        return exit_output_failed;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Trace scripts: the commands, their limits, and a reader that checks a whole script before any
+// of it runs. Portable: it is fed bytes and does no input or output of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Largest count one command may carry. With the total below it keeps a run to hours, not days.
+constexpr std::uint64_t max_count = 10'000'000'000;
+
+// Largest number of key events plus ticks in one script (a tap is two events). At about a
+// million CSV rows per second this is a run of a few hours; beyond it a script is an error.
+constexpr std::uint64_t max_total_work = 10'000'000'000;
+
+// Largest number of commands kept (16 bytes each, so at most 160 MB of memory). Blank lines,
+// comments and commands with a count of 0 do not count.
+constexpr std::size_t max_commands = 10'000'000;
+
+// Longest command part of a line, in bytes; a comment after it may be of any length.
+constexpr std::size_t max_line_bytes = 4096;
+
+enum class CommandKind : std::uint8_t {
+    key,  // count events of key_code
+    tap,  // count taps of key_code, each a press and a release
+    tick, // count ticks
+};
+
+struct Command {
+    std::uint64_t count = 1;
+    std::uint32_t key_code = 0; // unused for tick
+    CommandKind kind = CommandKind::tick;
+};
+
+// The first fault of a script: its line (from 1) and what is wrong, without the line prefix.
+struct ScriptError {
+    std::uint64_t line = 0;
+    std::string message;
+};
+
+// Reads a script in pieces of any size: lines may be split anywhere between two pieces.
+// Stops at the first fault; after it, further pieces are ignored.
+struct ScriptReader {
+    std::vector<Command> commands;
+    std::uint64_t total_work = 0; // key events plus ticks of the commands so far
+    std::uint64_t line = 1;       // line being read
+    std::string pending;          // command part of that line read so far
+    bool in_comment = false;      // past a '#' on that line
+    bool failed = false;
+    ScriptError error;
+};
+
+// Feeds the next bytes of the script. Returns false once the script has a fault.
+bool read_script_bytes(ScriptReader& reader, const char* data, std::size_t size);
+
+// Ends the script (a last line without a newline is a line too). Returns false on a fault.
+bool finish_script(ScriptReader& reader);
+
+// A whole script at once: true and the commands, or false and the first fault.
+bool parse_script(std::string_view text, std::vector<Command>& commands, ScriptError& error);
+
+// One key operand: a name in any case or a code in decimal or 0x hex. False and a message
+// when it is none of these.
+bool parse_key(std::string_view word, std::uint32_t& code, std::string& message);
+
+// A word as quoted in a message: printable ASCII as it is, other bytes as \xNN, cut after
+// 40 bytes with "..." so that a binary line gives a readable message.
+std::string quote_word(std::string_view word);
