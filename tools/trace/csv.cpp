@@ -1,9 +1,9 @@
-// CSV rows of the state. Numbers go through std::to_chars with a precision, which is defined
-// to give printf's %.*g text and is several times faster than snprintf; a row per tick can be
-// millions of rows.
+// CSV rows of the state, formatted straight into the output buffer.
 #include "tools/trace/csv.h"
 
 #include <charconv>
+
+#include "tools/trace/number_format.h"
 
 const char csv_header[] =
     "tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,rear_slip,"
@@ -11,10 +11,6 @@ const char csv_header[] =
     "lateral_rear,force_x,force_y,torque,trail_count\n";
 
 namespace {
-
-// Significant digits that make a value read back exactly: 9 for single, 17 for double.
-constexpr int single_digits = 9;
-constexpr int double_digits = 17;
 
 char* format_count(char* out, std::uint64_t value) {
     return std::to_chars(out, out + number_max, value).ptr;
@@ -39,16 +35,6 @@ char* switch_field(char* out, bool value) {
 }
 
 } // namespace
-
-char* format_single(char* out, float value) {
-    return std::to_chars(out, out + number_max, value, std::chars_format::general, single_digits)
-        .ptr;
-}
-
-char* format_double(char* out, double value) {
-    return std::to_chars(out, out + number_max, value, std::chars_format::general, double_digits)
-        .ptr;
-}
 
 std::size_t format_csv_row(char* out, std::uint64_t tick, const AppState& state) {
     const Car& car = state.car;

@@ -13,15 +13,6 @@ extern const char csv_header[];
 // 20-digit counts, two switches, 24 commas and the newline come to 426.
 constexpr std::size_t csv_row_max = 512;
 
-// Room one formatted number can take (the longest double is "-2.2250738585072014e-308").
-constexpr std::size_t number_max = 32;
-
-// A single-precision value exactly as printf's %.9g prints it; returns the end of the text.
-char* format_single(char* out, float value);
-
-// A double-precision value exactly as printf's %.17g prints it; returns the end of the text.
-char* format_double(char* out, double value);
-
 // The row after tick number `tick` into out (at least csv_row_max bytes), newline included;
 // returns the number of bytes written.
 std::size_t format_csv_row(char* out, std::uint64_t tick, const AppState& state);

@@ -1,0 +1,15 @@
+// Numbers as text that reads back exactly: printf's %.9g for single precision and %.17g for
+// double precision, written without snprintf because a trace can print millions of rows.
+// Portable.
+#pragma once
+
+#include <cstddef>
+
+// Room one formatted number can take (the longest is "-2.2250738585072014e-308", 24 bytes).
+constexpr std::size_t number_max = 32;
+
+// A single-precision value exactly as %.9g prints it; returns the end of the text.
+char* format_single(char* out, float value);
+
+// A double-precision value exactly as %.17g prints it; returns the end of the text.
+char* format_double(char* out, double value);
