@@ -139,8 +139,8 @@ bool add_command(ScriptReader& reader, Command command) {
     if (command.count == 0) {
         return true;
     }
-    if (reader.commands.size() == max_commands) {
-        return fail(reader, "more than " + std::to_string(max_commands) + " commands");
+    if (reader.commands.size() >= reader.command_limit) {
+        return fail(reader, "more than " + std::to_string(reader.command_limit) + " commands");
     }
     reader.total_work += work;
     reader.commands.push_back(command);
@@ -217,7 +217,8 @@ std::string quote_word(std::string_view word) {
 }
 
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message) {
-    if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
+    // A sign makes the word a (bad) code rather than an unknown name.
+    if (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' || word[0] == '+')) {
         bool hex = word.size() >= 2 && word[0] == '0' && lower(word[1]) == 'x';
         std::uint64_t value = 0;
         switch (parse_unsigned(hex ? word.substr(2) : word, hex ? 16 : 10, 0xFFFFFFFFu, value)) {

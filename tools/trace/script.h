@@ -50,6 +50,7 @@ struct ScriptReader {
     bool in_comment = false;      // past a '#' on that line
     bool failed = false;
     ScriptError error;
+    std::size_t command_limit = max_commands; // lowered only by tests
 };
 
 // Feeds the next bytes of the script. Returns false once the script has a fault.

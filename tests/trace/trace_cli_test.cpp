@@ -1,0 +1,377 @@
+// End-to-end tests of the rollvex-trace executable: scripts in, CSV rows or frame listings
+// out, exit statuses, messages, hostile input and failing output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+const std::string trace_exe = ROLLVEX_TRACE_EXE;
+
+ChildResult trace(const std::string& input, const std::vector<std::string>& args = {},
+                  ChildStdout mode = ChildStdout::captured) {
+    return run_child(trace_exe, args, input, mode);
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == sep) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// A CSV result: the header's column names and the rows, each split into its fields.
+struct Csv {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+
+    const std::string& field(std::size_t row, const std::string& column) const {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == column) {
+                return rows.at(row).at(i);
+            }
+        }
+        ADD_FAILURE() << "no column " << column;
+        static const std::string none;
+        return none;
+    }
+    float single(std::size_t row, const std::string& column) const {
+        return std::strtof(field(row, column).c_str(), nullptr);
+    }
+};
+
+Csv parse_csv(const std::string& text) {
+    Csv csv;
+    std::vector<std::string> lines = split(text, '\n');
+    if (lines.empty()) {
+        return csv;
+    }
+    csv.columns = split(lines[0], ',');
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        csv.rows.push_back(split(lines[i], ','));
+    }
+    return csv;
+}
+
+// A temporary file holding `text`, removed with the object.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& text) {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+               "/rollvex-trace-test-XXXXXX";
+        int fd = mkstemp(&path[0]);
+        if (fd >= 0) {
+            std::size_t done = 0;
+            while (done < text.size()) {
+                ssize_t w = write(fd, text.data() + done, text.size() - done);
+                if (w <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(w);
+            }
+            close(fd);
+        }
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+};
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// The terminal forward speed where the traction T balances 30u + 5u^2, m/s.
+double terminal_speed(double traction) {
+    return (-30.0 + std::sqrt(900.0 + 20.0 * traction)) / 10.0;
+}
+
+} // namespace
+
+TEST(TraceCli, HelpGoesToStandardOutput) {
+    ChildResult r = trace("", {"--help"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: rollvex-trace", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(TraceCli, OneStepAtFullThrottleFromRest) {
+    ChildResult r = trace("tap up 5 # throttle 100\ntick\n");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    Csv csv = parse_csv(r.out);
+    ASSERT_EQ(csv.columns.size(), 25u);
+    ASSERT_EQ(csv.rows.size(), 1u);
+    // T = 100 * 100 N from rest (no brake); a_f = T / 1500 kg in single precision. The velocity
+    // is dt * a_f and the position, from the new velocity, dt * dt * a_f, each rounded to single.
+    const float a_f = 10000.0f / 1500.0f;
+    const float vy = 0.01f * a_f;
+    const float y = 0.01f * vy;
+    EXPECT_EQ(csv.field(0, "tick"), "1");
+    EXPECT_EQ(csv.single(0, "vy"), vy);
+    EXPECT_EQ(csv.single(0, "y"), y);
+    EXPECT_EQ(csv.field(0, "x"), "0");
+    EXPECT_EQ(csv.field(0, "vx"), "0");
+    EXPECT_EQ(csv.field(0, "throttle"), "100");
+    EXPECT_EQ(csv.field(0, "force_x"), "10000");
+    // Zero slip angles make both lateral forces negative zeros; their sum force_y is +0.
+    EXPECT_EQ(csv.field(0, "lateral_front"), "-0");
+    EXPECT_EQ(csv.field(0, "lateral_rear"), "-0");
+    EXPECT_EQ(csv.field(0, "force_y"), "0");
+    EXPECT_EQ(csv.field(0, "trail_count"), "1");
+}
+
+TEST(TraceCli, TerminalSpeeds) {
+    struct Case {
+        const char* script;
+        double traction; // N
+        const char* rear_slip;
+    };
+    // Delete sets the rear slip switch, which halves the traction; any other key would clear
+    // it again, so it comes after the throttle taps.
+    const Case cases[] = {
+        {"tap up 5\ntick 6000\n", 10000.0, "0"},
+        {"tap up 5\nkey delete\ntick 6000\n", 5000.0, "1"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace(c.script);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        Csv csv = parse_csv(r.out);
+        ASSERT_EQ(csv.rows.size(), 6000u);
+        const std::size_t last = csv.rows.size() - 1;
+        EXPECT_NEAR(csv.single(last, "vy"), terminal_speed(c.traction), 0.005) << c.script;
+        EXPECT_NEAR(csv.single(last, "forward_speed"), terminal_speed(c.traction), 0.005);
+        EXPECT_EQ(csv.field(last, "rear_slip"), c.rear_slip);
+        EXPECT_EQ(csv.field(last, "heading"), "0");
+        EXPECT_EQ(csv.field(last, "trail_count"), "199");
+    }
+    EXPECT_NEAR(terminal_speed(10000.0), 41.8, 0.05);
+    EXPECT_NEAR(terminal_speed(5000.0), 28.8, 0.05);
+}
+
+TEST(TraceCli, EscEndsTheRun) {
+    ChildResult r = trace("tap up 5\ntick 2\nkey esc\ntick 5\n");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    Csv csv = parse_csv(r.out);
+    ASSERT_EQ(csv.rows.size(), 2u);
+    EXPECT_EQ(csv.field(1, "tick"), "2");
+
+    // The frame is the one at the Esc, not after the ticks behind it.
+    ChildResult stopped = trace("tap up 5\ntick 30\ntap esc\ntick 500\n", {"--frame", "800x600"});
+    ChildResult before = trace("tap up 5\ntick 30\n", {"--frame", "800x600"});
+    ChildResult after = trace("tap up 5\ntick 530\n", {"--frame", "800x600"});
+    ASSERT_EQ(stopped.exit_status, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, before.out);
+    EXPECT_NE(stopped.out, after.out);
+}
+
+TEST(TraceCli, FirstFrameAt800x600) {
+    ChildResult r = trace("tick\n", {"--frame", "800x600"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = split(r.out, '\n');
+    // One trail dot, four body lines, four lines for each of four wheels, then the panel: two
+    // gauges (ellipse and line), two bars (two lines), five dials (arc and needle), nine texts.
+    EXPECT_EQ(lines.size(), 1 + 4 + 16 + 4 + 4 + 10 + 9u);
+    auto has = [&](const std::string& line) {
+        for (const std::string& l : lines) {
+            if (l == line) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // At rest at the view's centre (400, 300), a 3 m x 1.5 m body at 20 pixels per metre.
+    for (const char* line : {"line 385 270 415 270 0x0000a0", "line 415 270 415 330 0x0000a0",
+                             "line 415 330 385 330 0x0000a0", "line 385 330 385 270 0x0000a0",
+                             "ellipse 398 298 402 302 0xe6e6e6", "line 550 120 550 120 0x646400",
+                             "line 550 260 550 260 0x640000", "line 420 160 420 130 0x006400"}) {
+        EXPECT_TRUE(has(line)) << line << " not in\n" << r.out;
+    }
+    // The nine readouts, formatted here from their formats and the first frame's values.
+    struct Readout {
+        const char* format;
+        double value;
+        int top;
+        int bottom;
+    };
+    const Readout readouts[] = {
+        {"scale %.1f pixels/m <PGUP,PGDN>", 20.0, 20, 210},
+        {"alpha front %8.6f deg", 0.0, 40, 220},
+        {"alpha rear  %8.6f deg", 0.0, 60, 230},
+        {"f.lat front %8.2f N", -0.0, 80, 240},
+        {"f.lat rear  %8.2f N", -0.0, 100, 250},
+        {"force.x     %8.2f N", 0.0, 120, 260},
+        {"force.y lat %8.2f N", 0.0, 140, 270},
+        {"torque      %8.2f Nm", 0.0, 160, 280},
+        {"ang.vel.    %8.2f rad/s", 0.0, 180, 290},
+    };
+    for (const Readout& t : readouts) {
+        char text[80];
+        std::snprintf(text, sizeof text, t.format, t.value);
+        std::string line = "text 10 " + std::to_string(t.top) + " 410 " + std::to_string(t.bottom) +
+                           " \"" + text + "\"";
+        EXPECT_TRUE(has(line)) << line << " not in\n" << r.out;
+    }
+    EXPECT_TRUE(has("text 10 80 410 240 \"f.lat front    -0.00 N\""));
+}
+
+TEST(TraceCli, ScriptFromAFileOrStandardInput) {
+    const std::string script = "tap up 3\r\ntap right\r\n# comment\r\ntick 40\r\n";
+    TempFile file(script);
+    ChildResult from_file = trace("", {file.path});
+    ChildResult from_stdin = trace(script);
+    ChildResult from_dash = trace(script, {"-"});
+    std::string lf = script;
+    for (std::size_t at; (at = lf.find('\r')) != std::string::npos;) {
+        lf.erase(at, 1);
+    }
+    ChildResult from_lf = trace(lf);
+    ASSERT_EQ(from_file.exit_status, 0) << from_file.err;
+    EXPECT_EQ(parse_csv(from_file.out).rows.size(), 40u);
+    EXPECT_EQ(from_file.out, from_stdin.out);
+    EXPECT_EQ(from_file.out, from_dash.out);
+    EXPECT_EQ(from_file.out, from_lf.out);
+}
+
+TEST(TraceCli, BadInputIsAnErrorWithNothingOnStandardOutput) {
+    TempFile bad_file("tick\n# two\nkey foo\n");
+    struct Case {
+        std::string input;
+        std::vector<std::string> args;
+        std::string message; // all of standard error
+    };
+    const std::string sizes = " (expected WIDTHxHEIGHT, each a whole number from 1 to 16384)\n";
+    const Case cases[] = {
+        {"", {bad_file.path}, "rollvex-trace: " + bad_file.path + ":3: unknown key name 'foo'\n"},
+        {"tick\nkey 0x100000000\n",
+         {},
+         "rollvex-trace: <stdin>:2: key code '0x100000000' does not fit 32 bits\n"},
+        {"tick 2 3\n", {}, "rollvex-trace: <stdin>:1: unexpected word '3' after the count\n"},
+        {"tick 1000000000000000000000000000000\n",
+         {},
+         "rollvex-trace: <stdin>:1: count '1000000000000000000000000000000' too large (at most "
+         "10000000000)\n"},
+        {"tick -3\n",
+         {},
+         "rollvex-trace: <stdin>:1: count '-3' is not a non-negative whole number\n"},
+        {"tick\n", {"--frame", "0x600"}, "rollvex-trace: bad frame size '0x600'" + sizes},
+        {"tick\n", {"--frame", "800"}, "rollvex-trace: bad frame size '800'" + sizes},
+        {"tick\n", {"--frame=16385x100"}, "rollvex-trace: bad frame size '16385x100'" + sizes},
+        {"tick\n", {"--frame", "-800x600"}, "rollvex-trace: bad frame size '-800x600'" + sizes},
+        {"tick\n", {"--frame"}, "rollvex-trace: --frame needs a size WIDTHxHEIGHT\n"},
+        {"tick\n", {"--bogus"}, "rollvex-trace: unknown option '--bogus' (try --help)\n"},
+        {"",
+         {"/nonexistent/script.txt"},
+         "rollvex-trace: cannot open /nonexistent/script.txt: No such file or directory\n"},
+        {"", {"/"}, "rollvex-trace: cannot read /: Is a directory\n"},
+        {"tick\n", {"a", "b"}, "rollvex-trace: more than one script named ('a' and 'b')\n"},
+        {std::string("tick\nti\0ck\n", 11),
+         {},
+         "rollvex-trace: <stdin>:2: unknown command 'ti\\x00ck' (expected key, tap or tick)\n"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace(c.input, c.args);
+        EXPECT_EQ(r.exit_status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(TraceCli, HostileScriptsGetAnAnswerNeverACrash) {
+    std::mt19937 random(5);
+    std::string binary(1 << 20, '\0');
+    for (char& c : binary) {
+        c = static_cast<char>(random() % 256);
+    }
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string message_start; // standard error begins with this
+    };
+    const Case cases[] = {
+        {"binary bytes", binary, "rollvex-trace: <stdin>:1: "},
+        {"a 10 MB line", std::string(10 << 20, 'a'),
+         "rollvex-trace: <stdin>:1: line too long (more than 4096 bytes before any comment)"},
+        {"a million lines asking for too much", repeat("tick 4000000000\n", 1000000),
+         "rollvex-trace: <stdin>:3: the script asks for more than 10000000000 key events"},
+        {"invalid UTF-8", "tick\n\xc3\x28\xa0\xa1\n", "rollvex-trace: <stdin>:2: unknown command"},
+        {"a huge count after good lines", repeat("tick 0\n", 100000) + "tick 99999999999999999999",
+         "rollvex-trace: <stdin>:100001: count '99999999999999999999' too large"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace(c.input);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.signal, 0) << c.what;
+        EXPECT_EQ(r.exit_status, 2) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err.rfind(c.message_start, 0), 0u) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": one line of message";
+    }
+}
+
+TEST(TraceCli, LargeGoodScriptsRunCompletely) {
+    // Half a million ticks between key events, a 10 MB comment, and counts summing to the limit.
+    ChildResult many = trace(repeat("key up\ntick\n", 500000));
+    ASSERT_EQ(many.exit_status, 0) << many.err;
+    Csv csv = parse_csv(many.out);
+    ASSERT_EQ(csv.rows.size(), 500000u);
+    EXPECT_EQ(csv.field(499999, "tick"), "500000");
+    EXPECT_EQ(csv.field(499999, "throttle"), "100");
+
+    ChildResult comment = trace("#" + std::string(10 << 20, '#') + "\ntick\n");
+    ASSERT_EQ(comment.exit_status, 0) << comment.err;
+    EXPECT_EQ(parse_csv(comment.out).rows.size(), 1u);
+
+    // Exactly the limit of events and ticks is accepted; the Esc ends the run at once.
+    ChildResult limit = trace("key esc\nkey up 9999999998\ntick\n");
+    EXPECT_EQ(limit.exit_status, 0) << limit.err;
+    EXPECT_EQ(parse_csv(limit.out).rows.size(), 0u);
+}
+
+TEST(TraceCli, FailingOutputIsReported) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        ChildStdout mode;
+        std::string message;
+    };
+    const std::string full = "rollvex-trace: cannot write output: No space left on device\n";
+    const std::string closed = "rollvex-trace: cannot write output: Bad file descriptor\n";
+    const Case cases[] = {
+        {{}, "tick\n", ChildStdout::dev_full, full},
+        {{}, "tick 1000000\n", ChildStdout::dev_full, full},
+        {{"--frame", "800x600"}, "tick\n", ChildStdout::dev_full, full},
+        {{"--help"}, "", ChildStdout::dev_full, full},
+        {{}, "tick\n", ChildStdout::closed, closed},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace(c.input, c.args, c.mode);
+        EXPECT_EQ(r.exit_status, 1) << c.input;
+        EXPECT_EQ(r.err, c.message) << c.input;
+    }
+}
