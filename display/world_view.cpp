@@ -158,8 +158,11 @@ ViewOrigin view_origin(const AppState& state, int width, int height) {
     const Vec2 pos = state.car.position;
     const float p = state.scale;
     ViewOrigin o;
-    o.x = pos.x * p + static_cast<float>(width / 2);
-    o.y = static_cast<float>(height / 2) - pos.y * p;
+    // Whole-pixel halves: an odd size puts the centre on the pixel left of and above the middle.
+    const int half_width = width / 2;
+    const int half_height = height / 2;
+    o.x = pos.x * p + static_cast<float>(half_width);
+    o.y = static_cast<float>(half_height) - pos.y * p;
     o.y = wrap(o.y, height);
     o.x = wrap(o.x, width);
     return o;
