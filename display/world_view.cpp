@@ -22,17 +22,19 @@ constexpr double axle_line_length = 100;  // pixels, whatever the scale
 constexpr int wrap_steps = 64;
 
 // Brings v into [0, size] by whole multiples of size; both edges are kept as they are.
-// The size must be positive; a non-finite v cannot be wrapped and is returned unchanged.
+// Without a positive size there is no range to wrap into, and a non-finite v cannot be
+// wrapped: both return v unchanged. The remainder is taken of the single-precision size the
+// loop steps by, which differs from size beyond 2^24 pixels.
 float wrap(float v, int size) {
     const float step = static_cast<float>(size);
-    if (!std::isfinite(v)) {
+    if (size <= 0 || !std::isfinite(v)) {
         return v;
     }
     for (int i = 0; v < 0.0f && i < wrap_steps; ++i) {
         v += step;
     }
     if (v < 0.0f) {
-        double r = std::fmod(static_cast<double>(v), static_cast<double>(size)) + size;
+        double r = std::fmod(static_cast<double>(v), static_cast<double>(step)) + step;
         v = static_cast<float>(r);
         return v >= step ? 0.0f : v;
     }
@@ -40,7 +42,7 @@ float wrap(float v, int size) {
         v -= step;
     }
     if (v > step) {
-        double r = std::fmod(static_cast<double>(v), static_cast<double>(size));
+        double r = std::fmod(static_cast<double>(v), static_cast<double>(step));
         v = static_cast<float>(r);
         return v <= 0.0f ? step : v;
     }
@@ -95,8 +97,14 @@ void draw_trail(const AppState& state, DrawingSurface& surface, ViewOrigin origi
         const TrailPoint& t = state.trail.points[i];
         const int x = trunc_pixel((t.x - car.x) * p + origin.x);
         const int y = trunc_pixel(origin.y - (t.y - car.y) * p);
-        draw_ellipse(surface, x - trail_dot_radius, y - trail_dot_radius, x + trail_dot_radius,
-                     y + trail_dot_radius, trail_colour);
+        // The box is formed in double: a centre saturated at the int range has no room for
+        // the radius, and its edges saturate too.
+        const double left = static_cast<double>(x) - trail_dot_radius;
+        const double top = static_cast<double>(y) - trail_dot_radius;
+        const double right = static_cast<double>(x) + trail_dot_radius;
+        const double bottom = static_cast<double>(y) + trail_dot_radius;
+        draw_ellipse(surface, trunc_pixel(left), trunc_pixel(top), trunc_pixel(right),
+                     trunc_pixel(bottom), trail_colour);
     }
 }
 
