@@ -451,6 +451,9 @@ TEST(TraceNumbers, SameTextAsPrintf) {
         std::uint32_t bits = static_cast<std::uint32_t>(random());
         float v;
         std::memcpy(&v, &bits, sizeof v);
+        if (std::isnan(v)) {
+            continue; // the sign printf shows for a NaN differs between C libraries
+        }
         check_single(v);
     }
     for (int i = -20000; i <= 20000; ++i) {

@@ -15,8 +15,8 @@ constexpr std::uint64_t max_count = 10'000'000'000;
 // million CSV rows per second this is a run of a few hours; beyond it a script is an error.
 constexpr std::uint64_t max_total_work = 10'000'000'000;
 
-// Largest number of commands kept (16 bytes each, so at most 160 MB of memory). Blank lines,
-// comments and commands with a count of 0 do not count.
+// Largest number of commands kept (16 bytes each: with the list's growth at most 256 MB). Blank
+// lines, comments and commands with a count of 0 do not count.
 constexpr std::size_t max_commands = 10'000'000;
 
 // Longest command part of a line, in bytes; a comment after it may be of any length.
