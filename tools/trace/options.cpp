@@ -104,8 +104,8 @@ std::string usage_text() {
            "read from the file SCRIPT, or from standard input when no file (or '-') is named.\n"
            "\n"
            "Script: one command per line; '#' starts a comment to the end of the line; blank\n"
-           "lines are ignored; words are separated by spaces or tabs (a CR at a line's end is\n"
-           "a space, so CR LF files work). Commands and key names are accepted in any case.\n"
+           "lines are ignored; words are separated by spaces or tabs (a CR counts as a\n"
+           "space, so CR LF files work). Commands and key names are accepted in any case.\n"
            "  key K [N]   N key events of K (default 1); one event is one press or one\n"
            "              release, and the key handler treats both alike\n"
            "  tap K [N]   N taps of K, each a press and a release: 2N events\n"
@@ -114,13 +114,11 @@ std::string usage_text() {
            "or a key code in decimal or 0x hex, from 0 to 0xffffffff. Esc ends the run where\n"
            "it occurs, as it ends the program; the rest of the script is not run.\n"
            "\n"
-           "The whole script is checked before anything runs. Limits: a count is at most " +
-           std::to_string(max_count) +
-           ";\n"
-           "all commands together at most " +
-           total + " key events and ticks; at most\n" + std::to_string(max_commands) +
-           " commands; at most " + std::to_string(max_line_bytes) +
-           " bytes on a line before any comment.\n"
+           "The whole script is checked before anything runs. Limits: a count of at most\n" +
+           std::to_string(max_count) + "; at most " + total +
+           " key events and ticks in all (a run of\nsome hours); at most " +
+           std::to_string(max_commands) + " commands; at most " + std::to_string(max_line_bytes) +
+           " bytes on a line before any\ncomment.\n"
            "\n"
            "Output without --frame: a CSV header, then one row after every tick:\n"
            "  tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,\n"
