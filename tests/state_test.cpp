@@ -1,0 +1,186 @@
+// Tests of the shared records: process-start values, the default car, start-up and reset.
+#include "sim/state.h"
+
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "sim/tick.h"
+
+namespace {
+
+// AppState cannot be copied (car.type points into it), so every test gets its own on the heap.
+// A value-initialised record is what the process starts with.
+std::unique_ptr<AppState> process_start_state() {
+    return std::make_unique<AppState>();
+}
+
+std::unique_ptr<AppState> started_state() {
+    auto state = process_start_state();
+    init_state(*state);
+    return state;
+}
+
+// Sets every report field to a recognisable non-zero value.
+void scribble_report(StepReport& r) {
+    r.forward_speed = 1.5f;
+    r.lateral_speed = -2.5f;
+    r.yaw_angle = 0.25;
+    r.sideslip = -0.75;
+    r.slip_front = 1.125;
+    r.slip_rear = -1.375;
+    r.lateral_front = 300.0f;
+    r.lateral_rear = -400.0f;
+    r.force_x = 500.0f;
+    r.force_y = -600.0f;
+    r.torque = 700.0;
+}
+
+void expect_report_scribbled(const StepReport& r) {
+    EXPECT_EQ(r.forward_speed, 1.5f);
+    EXPECT_EQ(r.lateral_speed, -2.5f);
+    EXPECT_EQ(r.yaw_angle, 0.25);
+    EXPECT_EQ(r.sideslip, -0.75);
+    EXPECT_EQ(r.slip_front, 1.125);
+    EXPECT_EQ(r.slip_rear, -1.375);
+    EXPECT_EQ(r.lateral_front, 300.0f);
+    EXPECT_EQ(r.lateral_rear, -400.0f);
+    EXPECT_EQ(r.force_x, 500.0f);
+    EXPECT_EQ(r.force_y, -600.0f);
+    EXPECT_EQ(r.torque, 700.0);
+}
+
+// The car's motion is back to its start: origin, at rest, heading north, straight wheels, no
+// throttle. Zeros must be positive ones, or the panel would print "-0.00" for the yaw rate.
+void expect_car_at_rest_at_origin(const AppState& state) {
+    const Car& car = state.car;
+    const float motion[] = {car.position.x, car.position.y,       car.velocity.x,  car.velocity.y,
+                            car.heading,    car.angular_velocity, car.steer_angle, car.throttle};
+    for (float value : motion) {
+        EXPECT_EQ(value, 0.0f);
+        EXPECT_FALSE(std::signbit(value));
+    }
+    EXPECT_EQ(car.type, &state.car_type);
+    EXPECT_EQ(state.trail.count, 0u);
+}
+
+} // namespace
+
+TEST(State, ProcessStartIsAllZero) {
+    auto state = process_start_state();
+    const CarType& t = state->car_type;
+    for (float value : {t.wheelbase, t.cg_to_front_axle, t.cg_to_rear_axle, t.mass, t.inertia,
+                        t.body_length, t.body_width, t.wheel_length, t.wheel_width}) {
+        EXPECT_EQ(value, 0.0f);
+    }
+    const Car& car = state->car;
+    EXPECT_EQ(car.type, nullptr);
+    for (float value : {car.position.x, car.position.y, car.velocity.x, car.velocity.y, car.heading,
+                        car.angular_velocity, car.steer_angle, car.throttle, car.brake}) {
+        EXPECT_EQ(value, 0.0f);
+    }
+    EXPECT_FALSE(state->front_slip);
+    EXPECT_FALSE(state->rear_slip);
+    EXPECT_EQ(state->scale, 0.0f);
+    EXPECT_FALSE(state->show_axle_lines);
+    EXPECT_EQ(state->trail.count, 0u);
+    const StepReport& r = state->report;
+    for (double value : {double{r.forward_speed}, double{r.lateral_speed}, r.yaw_angle, r.sideslip,
+                         r.slip_front, r.slip_rear, double{r.lateral_front}, double{r.lateral_rear},
+                         double{r.force_x}, double{r.force_y}, r.torque}) {
+        EXPECT_EQ(value, 0.0);
+    }
+}
+
+TEST(State, DefaultCarTypeHasTheNineBuiltInValues) {
+    CarType t;
+    load_default_car_type(t);
+    EXPECT_EQ(t.wheelbase, 2.0f);
+    EXPECT_EQ(t.cg_to_front_axle, 1.0f);
+    EXPECT_EQ(t.cg_to_rear_axle, 1.0f);
+    EXPECT_EQ(t.mass, 1500.0f);
+    EXPECT_EQ(t.inertia, 1500.0f);
+    EXPECT_EQ(t.body_length, 3.0f);
+    EXPECT_EQ(t.body_width, 1.5f);
+    EXPECT_EQ(t.wheel_length, 0.7f);
+    EXPECT_EQ(t.wheel_width, 0.3f);
+}
+
+TEST(State, InitStateGivesTheStartValues) {
+    auto state = started_state();
+    expect_car_at_rest_at_origin(*state);
+    EXPECT_EQ(state->car.brake, 0.0f);
+    EXPECT_EQ(state->scale, 20.0f);
+    EXPECT_EQ(state->car_type.mass, 1500.0f);
+    EXPECT_EQ(state->car_type.wheelbase, 2.0f);
+    // Nothing that init_state leaves alone has been touched either.
+    EXPECT_FALSE(state->front_slip);
+    EXPECT_FALSE(state->rear_slip);
+    EXPECT_FALSE(state->show_axle_lines);
+    EXPECT_EQ(state->report.torque, 0.0);
+}
+
+TEST(State, InitStateOverwritesTheCarButNotTheSwitchesOrTheReport) {
+    auto state = process_start_state();
+    Car& car = state->car;
+    car.position = Vec2{3.0f, -4.0f};
+    car.velocity = Vec2{-1.0f, 2.0f};
+    car.heading = -7.0f;
+    car.angular_velocity = -0.5f;
+    car.steer_angle = 0.3f;
+    car.throttle = 70.0f;
+    car.brake = 100.0f;
+    state->scale = -3.0f;
+    state->trail.count = 42;
+    state->front_slip = true;
+    state->rear_slip = true;
+    state->show_axle_lines = true;
+    scribble_report(state->report);
+
+    init_state(*state);
+
+    expect_car_at_rest_at_origin(*state);
+    EXPECT_EQ(car.brake, 0.0f);
+    EXPECT_EQ(state->scale, 20.0f);
+    EXPECT_TRUE(state->front_slip);
+    EXPECT_TRUE(state->rear_slip);
+    EXPECT_TRUE(state->show_axle_lines);
+    expect_report_scribbled(state->report);
+}
+
+TEST(State, ResetAfterDrivingStopsTheCarAndKeepsTheUsersSettings) {
+    auto state = started_state();
+    Car& car = state->car;
+    car.throttle = 100.0f;
+    car.steer_angle = -0.2f;
+    for (int i = 0; i < 150; ++i) {
+        tick(*state);
+    }
+    // The drive has really moved and turned the car (anticlockwise, so the zeros are tested
+    // against negative values).
+    ASSERT_NE(car.position.x, 0.0f);
+    ASSERT_LT(car.heading, 0.0f);
+    ASSERT_LT(car.angular_velocity, 0.0f);
+    ASSERT_EQ(state->trail.count, 150u);
+
+    car.brake = 100.0f;
+    state->front_slip = true;
+    state->rear_slip = true;
+    state->scale = 37.0f;
+    state->show_axle_lines = true;
+    scribble_report(state->report);
+    state->car_type.mass = 1000.0f; // the reset rebinds the type but does not reload it
+    car.type = nullptr;
+
+    reset_car(*state);
+
+    expect_car_at_rest_at_origin(*state);
+    EXPECT_EQ(state->car_type.mass, 1000.0f);
+    EXPECT_EQ(car.brake, 100.0f);
+    EXPECT_TRUE(state->front_slip);
+    EXPECT_TRUE(state->rear_slip);
+    EXPECT_EQ(state->scale, 37.0f);
+    EXPECT_TRUE(state->show_axle_lines);
+    expect_report_scribbled(state->report);
+}
