@@ -1,6 +1,5 @@
 // Numbers as text that reads back exactly: printf's %.9g for single precision and %.17g for
-// double precision, written without snprintf because a trace can print millions of rows.
-// Portable.
+// double precision. Portable.
 #pragma once
 
 #include <cstddef>
