@@ -99,9 +99,17 @@ TEST(KeySweep, EveryCodeKeepsTheStateSoundAndTheFramesBounded) {
         fault = state_fault(s);
         ASSERT_TRUE(fault.empty()) << "after the tick following code " << code << ": " << fault;
     };
+    std::size_t codes = 0;
     auto sweep = [&](std::uint32_t code) {
+        ++codes;
         apply(code);
+        if (HasFatalFailure()) {
+            return;
+        }
         apply(code);
+        if (HasFatalFailure()) {
+            return;
+        }
         const ViewSize v = view_sizes[code % view_size_count];
         const std::string fault = frame_fault(s, surface, v.width, v.height);
         ++frames;
@@ -130,7 +138,8 @@ TEST(KeySweep, EveryCodeKeepsTheStateSoundAndTheFramesBounded) {
         }
     }
     EXPECT_EQ(quits, 2u); // Esc, pressed and released
-    std::printf("key sweep: %u codes, %zu frames\n", 0x10000u + 7u, frames);
+    EXPECT_EQ(codes, 0x10000u + sizeof high_codes / sizeof high_codes[0]);
+    std::printf("key sweep: %zu codes pressed and released, %zu frames\n", codes, frames);
 }
 
 // A code without an action of its own only releases the brake and clears the slip switches,
@@ -381,9 +390,7 @@ TEST(ExtremeStates, FramesKeepTheirShape) {
             auto state = started_state();
             AppState& s = *state;
             handle_key(s, key::f1);
-            handle_key(s, key::space);
-            s.front_slip = true;
-            s.rear_slip = true;
+            handle_key(s, key::space); // both wheels crossed: the most operations
             for (int i = 0; i < 250; ++i) {
                 tick(s);
             }
@@ -407,6 +414,13 @@ TEST(ExtremeStates, FramesKeepTheirShape) {
                         << op.args[1] << ") to (" << op.args[2] << ", " << op.args[3] << ")";
                 }
             }
+            // The model goes on from such a state too, whatever values it then holds.
+            for (int i = 0; i < 3; ++i) {
+                tick(s);
+            }
+            const std::string fault = soundness::structure_fault(s);
+            ASSERT_TRUE(fault.empty())
+                << "position " << position << ", scale " << scale << ": " << fault;
         }
     }
 }
