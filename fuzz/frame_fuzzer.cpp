@@ -2,8 +2,13 @@
 // frames at any view size and raw writes into the state, run against one fresh state, with
 // every frame drawn on the recording surface and checked.
 //
-// Each step is one opcode byte and its operand bytes (little-endian); an input that ends
-// inside an operand ends the run. While no raw write has happened, the state must also keep
+// Each step is one opcode byte (taken modulo 16) and its operands in the host's byte order; an
+// input that ends inside an operand ends the run. Opcodes: 0-3 a known key (index byte), 4 any
+// key code (u32), 5 a tick, 6 1-256 ticks (u8), 7 1-65536 ticks (u16), 8 a frame of w x h (two
+// u16), 9 a frame at a listed size (index byte), 10 a run of 1-65536 zoom keys (u16, odd for
+// Page Down), 11 a raw car field or the scale (index byte, f32), 12 a raw report field (index
+// byte, f64), 13 a raw trail point (index byte, two f32), 14 the three switches (bit byte),
+// 15 0-255 trail points at the car (u8). While no raw write has happened, the state must also keep
 // what keys and ticks alone keep (finite, throttle, brake, steering); after one, only the frame
 // bounds and the structure are checked, since raw values may be anything, NaN included.
 #include <cmath>
@@ -29,7 +34,7 @@ namespace {
 constexpr std::uint32_t tick_budget = 4000;
 constexpr std::uint32_t frame_budget = 200;
 
-// The codes with an action of their own, and Shift; opcode 0 picks one by index.
+// The codes with an action of their own, and Shift; opcodes 0 to 3 pick one by index.
 constexpr std::uint32_t known_keys[] = {
     key::shift, key::escape, key::space,  key::page_up, key::page_down, key::left, key::up,
     key::right, key::down,   key::insert, key::del,     key::f1,        key::f2,   key::f12,
@@ -53,9 +58,8 @@ class Reader {
   public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-    bool empty() const { return at_ >= size_; }
-
-    // Reads n bytes little-endian into value; false (and nothing read) when fewer remain.
+    // Reads the next sizeof value bytes into value; false, and the input used up, when fewer
+    // remain.
     template <typename T> bool read(T& value) {
         if (size_ - at_ < sizeof(T)) {
             at_ = size_;
@@ -299,8 +303,11 @@ class Run {
         // The wrapped car position lies within the picture whenever it is a number at all.
         if (width > 0 && height > 0) {
             const ViewOrigin o = view_origin(s, width, height);
-            const bool x_out = std::isfinite(o.x) && !(o.x >= 0.0f && o.x <= width);
-            const bool y_out = std::isfinite(o.y) && !(o.y >= 0.0f && o.y <= height);
+            // Sizes of a size message have 16 bits, so single precision holds them exactly.
+            const auto w = static_cast<float>(width);
+            const auto h = static_cast<float>(height);
+            const bool x_out = std::isfinite(o.x) && !(o.x >= 0.0f && o.x <= w);
+            const bool y_out = std::isfinite(o.y) && !(o.y >= 0.0f && o.y <= h);
             if (x_out || y_out) {
                 fail("view origin (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
                          ") outside a " + std::to_string(width) + " x " + std::to_string(height) +
