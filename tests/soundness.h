@@ -105,10 +105,12 @@ inline std::string state_fault(const AppState& s) {
 }
 
 // Operations of a frame with a picture to draw into: one dot per trail point, four body lines,
-// four lines per wheel, two diagonals per crossed wheel, the two optional axle lines, the panel.
+// four lines for each of the four wheels, two diagonals per crossed wheel, the two optional
+// axle lines, the panel.
 inline std::size_t full_frame_ops(const AppState& s) {
+    constexpr std::size_t car_lines = 4 + 16;
     const std::size_t crossed_wheels = (s.front_slip ? 2 : 0) + (s.rear_slip ? 2 : 0);
-    return s.trail.count + 4 + 4 * 4 + 2 * crossed_wheels + (s.show_axle_lines ? 2 : 0) + panel_ops;
+    return s.trail.count + car_lines + 2 * crossed_wheels + (s.show_axle_lines ? 2 : 0) + panel_ops;
 }
 
 // Draws one frame on a cleared recording surface and checks what it drew. A view without
