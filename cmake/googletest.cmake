@@ -1,12 +1,17 @@
-# GoogleTest for the unit tests: the host's installed copy natively, or Debian's GoogleTest sources
-# compiled by the cross compiler when building for Windows. Either way GTest::gtest_main results.
+# GoogleTest for the unit tests: the host's installed copy natively, or GoogleTest's sources
+# compiled with the project (Debian's, when cross-compiling for Windows; any, when
+# ROLLVEX_GTEST_SOURCE_DIR is given, as with MSVC and its static runtime). Either way
+# GTest::gtest_main results.
 if(TARGET GTest::gtest_main)
     return()
 endif()
 
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING AND NOT ROLLVEX_GTEST_SOURCE_DIR)
     set(ROLLVEX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-        "GoogleTest sources, built for the target when cross-compiling")
+        "GoogleTest sources, built with the project")
+endif()
+
+if(ROLLVEX_GTEST_SOURCE_DIR)
     if(NOT EXISTS ${ROLLVEX_GTEST_SOURCE_DIR}/CMakeLists.txt)
         message(FATAL_ERROR "No GoogleTest sources at ${ROLLVEX_GTEST_SOURCE_DIR} "
                             "(Debian package googletest)")

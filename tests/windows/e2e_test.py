@@ -161,8 +161,9 @@ class Program:
         raise Failure("no window named %s within %d s" % (TITLE, START_TIMEOUT))
 
     def screenshot(self):
-        return Picture(run(["import", "-silent", "-window", str(self.window), "-depth", "8", "ppm:-"],
-                           env=self.env).stdout)
+        # 8 bits per channel: ImageMagick's default for PPM is its own (16-bit) depth.
+        shot = ["import", "-silent", "-window", str(self.window), "-depth", "8", "ppm:-"]
+        return Picture(run(shot, env=self.env).stdout)
 
     def client_size(self):
         geometry = self.x("xwininfo", "-id", str(self.window))

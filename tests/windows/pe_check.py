@@ -14,9 +14,9 @@ DLL_CHARACTERISTICS = {
     "DYNAMIC_BASE": 0x0040,
     "NX_COMPAT": 0x0100,
 }
-# What a stock 64-bit Windows has: the window manager, GDI, the kernel and its C runtimes.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "ucrtbase.dll",
-               "vcruntime140.dll"}
+# What a stock 64-bit Windows has: the window manager, GDI, the kernel and its C runtimes (the
+# compiler's own runtime DLLs, such as libstdc++'s or vcruntime140's, are not among them).
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "ucrtbase.dll"}
 SYSTEM_DLL_PATTERNS = [re.compile(r"api-ms-win-crt-[a-z0-9-]+\.dll")]
 RT_MANIFEST = 24
 
