@@ -1,6 +1,7 @@
 // Helpers of the Windows tests: a back buffer on the screen's device context and pixel reads.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "app/back_buffer.h"
@@ -27,6 +28,6 @@ inline int marked_pixels(const BackBuffer& buffer, int left, int top, int right,
 // "0x00bbggrr" for failure messages.
 inline std::string hex_colour(COLORREF c) {
     char text[16];
-    wsprintfA(text, "0x%06lx", static_cast<unsigned long>(c));
+    std::snprintf(text, sizeof text, "0x%06lx", static_cast<unsigned long>(c));
     return text;
 }
