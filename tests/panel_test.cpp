@@ -20,6 +20,7 @@
 #include "display/world_view.h"
 #include "sim/state.h"
 #include "sim/tick.h"
+#include "tools/trace/frame_dump.h"
 
 namespace {
 
@@ -58,28 +59,9 @@ std::vector<DrawOp> frame_ops(const AppState& state, int width, int height) {
 
 // One operation as the trace tool prints it, so a failing expectation shows the op itself.
 std::string describe(const DrawOp& op) {
-    char buf[160];
-    const int* a = op.args;
-    switch (op.kind) {
-    case DrawKind::clear:
-        return "clear";
-    case DrawKind::line:
-        std::snprintf(buf, sizeof buf, "line %d %d %d %d 0x%06x", a[0], a[1], a[2], a[3],
-                      static_cast<unsigned>(op.colour));
-        return buf;
-    case DrawKind::ellipse:
-        std::snprintf(buf, sizeof buf, "ellipse %d %d %d %d 0x%06x", a[0], a[1], a[2], a[3],
-                      static_cast<unsigned>(op.colour));
-        return buf;
-    case DrawKind::arc:
-        std::snprintf(buf, sizeof buf, "arc %d %d %d %d %d %d %d %d", a[0], a[1], a[2], a[3], a[4],
-                      a[5], a[6], a[7]);
-        return buf;
-    case DrawKind::text:
-        std::snprintf(buf, sizeof buf, "text %d %d %d %d ", a[0], a[1], a[2], a[3]);
-        return buf + ("\"" + op.text + "\"");
-    }
-    return "?";
+    std::string line = format_draw_op(op);
+    line.pop_back(); // the newline
+    return line;
 }
 
 std::vector<std::string> describe_all(const std::vector<DrawOp>& ops) {
