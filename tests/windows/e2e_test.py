@@ -432,9 +432,11 @@ def alt_f4(program):
     program.expect_exit_zero("Alt+F4")
 
 
-def main():
+def run_scenarios(scenarios, usage):
+    """Runs each scenario on a fresh start of the program, all on one display, from the command
+    line PROGRAM.exe WINEPREFIX; returns the exit status: 0 when every scenario passed."""
     if len(sys.argv) != 3:
-        print("usage: e2e_test.py PROGRAM.exe WINEPREFIX", file=sys.stderr)
+        print("usage: %s PROGRAM.exe WINEPREFIX" % usage, file=sys.stderr)
         return 2
     exe, prefix = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     artifacts = os.path.join(os.path.dirname(prefix), "e2e-artifacts")
@@ -444,7 +446,7 @@ def main():
     display = Display()
     failed = 0
     try:
-        for scenario in (drive_and_look, close_request, alt_f4):
+        for scenario in scenarios:
             print("--- %s" % scenario.__name__)
             program = Program(exe, prefix, display,
                               os.path.join(artifacts, scenario.__name__ + ".log"))
@@ -465,9 +467,13 @@ def main():
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
                        timeout=30, capture_output=True)
         display.close()
-    passed = 3 - failed
+    passed = len(scenarios) - failed
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
+
+
+def main():
+    return run_scenarios((drive_and_look, close_request, alt_f4), "e2e_test.py")
 
 
 if __name__ == "__main__":
