@@ -29,8 +29,8 @@ constexpr int events_per_size = 250;
 constexpr int warm_up_events = 1000; // drawn events before the first measurement
 
 // Committed memory may end this far above its level after the warm-up (Wine's and the C
-// library's heaps keep some freed blocks; a tenth of this is usual): a leak of 32 bytes per frame
-// or of 6 kB per resize goes beyond it.
+// library's heaps keep some freed blocks; an eighth of this is usual under Wine). A 16-byte
+// block lost per frame comes to more than twice as much, a 6 kB one per resize beyond it.
 constexpr double memory_margin_bytes = 2.0 * 1024 * 1024;
 
 // More pens than any GDI lets a process hold (Windows: 10,000 by default, 65,536 at most; Wine:
