@@ -37,6 +37,9 @@ constexpr double memory_margin_bytes = 2.0 * 1024 * 1024;
 // one table of 65,536 handles), so the probe always meets the limit.
 constexpr std::size_t headroom_probe_cap = 200000;
 
+// Objects Wine makes for itself with a process's first device context and keeps: 3 to 13 seen.
+constexpr std::size_t first_context_objects = 32;
+
 struct Size {
     int width;
     int height;
@@ -245,7 +248,7 @@ TEST(GdiSoak, HundredThousandFramesAcrossResizesLoseNothing) {
                 ++frames_without_line;
             }
             if (drawn == warm_up_events) {
-                // Measured without a buffer, as at the end; the next event's build brings it back.
+                // Measured without a buffer, as at the end; then it is built again at its size.
                 release_back_buffer(buffer);
                 memory_after_warm_up = committed_bytes();
                 headroom_after_warm_up = gdi_headroom();
@@ -289,8 +292,12 @@ TEST(GdiSoak, HundredThousandFramesAcrossResizesLoseNothing) {
         ADD_FAILURE() << "last frame: " << m;
     }
     EXPECT_LT(headroom_after_warm_up, headroom_probe_cap);
+    // Only the few objects Wine makes for a process's first device context may go in the warm-up.
+    EXPECT_GE(headroom_after_warm_up + first_context_objects, headroom_at_start)
+        << "GDI objects lost during the warm-up";
     EXPECT_EQ(headroom_at_end, headroom_after_warm_up) << "GDI objects lost during the run";
-    EXPECT_LE(memory_at_end, memory_after_warm_up + memory_margin_bytes);
+    EXPECT_LE(memory_at_end, memory_after_warm_up + memory_margin_bytes)
+        << "committed memory grew by " << mib(memory_at_end - memory_after_warm_up) << " MiB";
 }
 
 } // namespace
