@@ -138,7 +138,7 @@ class Program:
     def __init__(self, exe, prefix, display, log_path):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display.name, WINEPREFIX=prefix, WINEARCH="win64",
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d")
         self.log = open(log_path, "w")
         self.process = subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
