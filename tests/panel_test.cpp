@@ -20,7 +20,7 @@
 #include "display/world_view.h"
 #include "sim/state.h"
 #include "sim/tick.h"
-#include "tools/trace/frame_dump.h"
+#include "tests/recorded_ops.h"
 
 namespace {
 
@@ -55,21 +55,6 @@ std::vector<DrawOp> frame_ops(const AppState& state, int width, int height) {
     DrawingSurface surface;
     draw_frame(state, surface, width, height);
     return surface.ops;
-}
-
-// One operation as the trace tool prints it, so a failing expectation shows the op itself.
-std::string describe(const DrawOp& op) {
-    std::string line = format_draw_op(op);
-    line.pop_back(); // the newline
-    return line;
-}
-
-std::vector<std::string> describe_all(const std::vector<DrawOp>& ops) {
-    std::vector<std::string> out;
-    for (const DrawOp& op : ops) {
-        out.push_back(describe(op));
-    }
-    return out;
 }
 
 std::vector<std::string> tail(const std::vector<DrawOp>& ops, std::size_t count) {

@@ -16,7 +16,7 @@
 #include "display/recording_surface.h"
 #include "sim/state.h"
 #include "sim/tick.h"
-#include "tools/trace/frame_dump.h"
+#include "tests/recorded_ops.h"
 
 namespace {
 
@@ -39,21 +39,6 @@ std::vector<DrawOp> world_ops(const AppState& state, int width, int height) {
     DrawingSurface surface;
     draw_world(state, surface, width, height);
     return surface.ops;
-}
-
-// One operation as the trace tool prints it, so a failing expectation shows the op itself.
-std::string describe(const DrawOp& op) {
-    std::string line = format_draw_op(op);
-    line.pop_back(); // the newline
-    return line;
-}
-
-std::vector<std::string> describe_all(const std::vector<DrawOp>& ops) {
-    std::vector<std::string> out;
-    for (const DrawOp& op : ops) {
-        out.push_back(describe(op));
-    }
-    return out;
 }
 
 struct Px {
