@@ -29,7 +29,8 @@ std::unique_ptr<AppState> cornering_state() {
 // representative and costs one small copy per 4096 steps.
 constexpr int steps_between_restores = 4096;
 
-void BM_StepCar(benchmark::State& bench) {
+// Times advance(state) on the circle, putting the car back on it every so often.
+template <typename Advance> void time_on_circle(benchmark::State& bench, Advance advance) {
     auto state = cornering_state();
     const Car on_circle = state->car;
     int steps = 0;
@@ -38,27 +39,26 @@ void BM_StepCar(benchmark::State& bench) {
             steps = 0;
             state->car = on_circle;
         }
-        step_car(*state, tick_seconds);
-        benchmark::DoNotOptimize(state->car);
-        benchmark::DoNotOptimize(state->report);
+        advance(*state);
     }
     bench.counters["forward_speed"] = state->report.forward_speed;
+}
+
+void BM_StepCar(benchmark::State& bench) {
+    time_on_circle(bench, [](AppState& state) {
+        step_car(state, tick_seconds);
+        benchmark::DoNotOptimize(state.car);
+        benchmark::DoNotOptimize(state.report);
+    });
 }
 BENCHMARK(BM_StepCar);
 
 void BM_Tick(benchmark::State& bench) {
-    auto state = cornering_state();
-    const Car on_circle = state->car;
-    int steps = 0;
-    for (auto _ : bench) {
-        if (++steps == steps_between_restores) {
-            steps = 0;
-            state->car = on_circle;
-        }
-        tick(*state);
-        benchmark::DoNotOptimize(state->car);
-        benchmark::DoNotOptimize(state->trail);
-    }
+    time_on_circle(bench, [](AppState& state) {
+        tick(state);
+        benchmark::DoNotOptimize(state.car);
+        benchmark::DoNotOptimize(state.trail);
+    });
 }
 BENCHMARK(BM_Tick);
 

@@ -22,6 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (2.40) already set all three by default; naming them keeps the header right with older ones.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--dynamicbase,--high-entropy-va,--nxcompat")
 
-# CTest and gtest_discover_tests start every Windows program through Wine, in a prefix of the
-# build folder that the wrapper creates on first use.
+# CTest starts every Windows test program through Wine, in a prefix of the build folder that the
+# wrapper creates on first use.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run")

@@ -108,9 +108,9 @@ void draw_trail(const AppState& state, DrawingSurface& surface, ViewOrigin origi
     }
 }
 
-void draw_body(const AppState& state, DrawingSurface& surface, ViewOrigin origin) {
+// The outline, turned by the body's angle t.
+void draw_body(const AppState& state, DrawingSurface& surface, ViewOrigin origin, Turn t) {
     const CarType& type = state.car_type;
-    const Turn t = turn_of(state.car.heading);
     const float f = type.body_length / 2;
     const float r = type.body_width / 2;
     const Pixel front_left = truncate(metres_to_screen(origin, t, state.scale, f, -r));
@@ -131,7 +131,7 @@ void draw_wheel(const AppState& state, DrawingSurface& surface, Pixel centre, fl
     const int ha = trunc_pixel(type.wheel_width * state.scale) / 2;
     const int hl = trunc_pixel(type.wheel_length * state.scale) / 2;
     const Turn t = turn_of(angle);
-    const ViewOrigin c{static_cast<float>(centre.x), static_cast<float>(centre.y)};
+    const Point c{static_cast<float>(centre.x), static_cast<float>(centre.y)};
     auto corner = [&](int f, int r) {
         const Point o = rotate(t, static_cast<float>(f), static_cast<float>(r));
         return truncate(Point{c.x + o.x, c.y + o.y});
@@ -182,11 +182,11 @@ void draw_world(const AppState& state, DrawingSurface& surface, int width, int h
         return;
     }
     const ViewOrigin origin = view_origin(state, width, height);
+    const Turn body = turn_of(state.car.heading);
     draw_trail(state, surface, origin);
-    draw_body(state, surface, origin);
+    draw_body(state, surface, origin, body);
 
     const CarType& type = state.car_type;
-    const Turn body = turn_of(state.car.heading);
     const float side = type.body_width / 2;
     const float front = type.cg_to_front_axle;
     const float rear = -type.cg_to_rear_axle;

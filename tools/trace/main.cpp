@@ -24,8 +24,14 @@ int bad_input(const std::string& message) {
     return exit_bad_input;
 }
 
-std::string describe_errno(int error) {
-    return error != 0 ? std::strerror(error) : "write error";
+// Writes out what is held; the exit status, with the reason on stderr when writing failed.
+int finish(OutputBuffer& out) {
+    if (finish_output(out)) {
+        return 0;
+    }
+    std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
+                 out.error != 0 ? std::strerror(out.error) : "write error");
+    return exit_output_failed;
 }
 
 // Reads and checks the whole script. False after printing the fault.
@@ -86,12 +92,7 @@ int main(int argc, char** argv) {
     open_output(out, stdout);
     if (options.help) {
         output_text(out, usage_text());
-        if (!finish_output(out)) {
-            std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
-                         describe_errno(out.error).c_str());
-            return exit_output_failed;
-        }
-        return 0;
+        return finish(out);
     }
 
     int status = 0;
@@ -108,10 +109,5 @@ int main(int argc, char** argv) {
     if (options.frame && !out.failed) {
         write_frame(*state, options.frame_width, options.frame_height, out);
     }
-    if (!finish_output(out)) {
-        std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
-                     describe_errno(out.error).c_str());
-        return exit_output_failed;
-    }
-    return 0;
+    return finish(out);
 }

@@ -1,26 +1,16 @@
 // The trace tool's options and its usage text.
 #include "tools/trace/options.h"
 
+#include <cstdint>
+
 #include "tools/trace/script.h"
 
 namespace {
 
 // A side: decimal digits only, at least one, 1 ... max_frame_side (leading zeros allowed).
 bool parse_side(std::string_view digits, int& side) {
-    if (digits.empty()) {
-        return false;
-    }
-    long value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-        if (value > max_frame_side) {
-            return false;
-        }
-    }
-    if (value < 1) {
+    std::uint64_t value = 0;
+    if (parse_unsigned(digits, 10, max_frame_side, value) != NumberResult::ok || value < 1) {
         return false;
     }
     side = static_cast<int>(value);

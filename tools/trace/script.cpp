@@ -58,35 +58,6 @@ int digit_value(char c, unsigned base) {
     return -1;
 }
 
-enum class NumberResult { ok, not_a_number, too_large };
-
-// Digits only, in the base, at least one; the value saturates above the limit instead of
-// wrapping, so a count of 10^30 is "too large" and never an overflow.
-NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_t limit,
-                            std::uint64_t& value) {
-    if (digits.empty()) {
-        return NumberResult::not_a_number;
-    }
-    std::uint64_t v = 0;
-    bool too_large = false;
-    for (char c : digits) {
-        int d = digit_value(c, base);
-        if (d < 0) {
-            return NumberResult::not_a_number;
-        }
-        if (!too_large) {
-            // limit is far below 2^64 / 16, so v * base + d cannot wrap while v <= limit.
-            v = v * base + static_cast<unsigned>(d);
-            too_large = v > limit;
-        }
-    }
-    if (too_large) {
-        return NumberResult::too_large;
-    }
-    value = v;
-    return NumberResult::ok;
-}
-
 bool fail(ScriptReader& reader, std::string message) {
     reader.failed = true;
     reader.error.line = reader.line;
@@ -195,6 +166,31 @@ bool end_line(ScriptReader& reader) {
 }
 
 } // namespace
+
+NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_t limit,
+                            std::uint64_t& value) {
+    if (digits.empty()) {
+        return NumberResult::not_a_number;
+    }
+    std::uint64_t v = 0;
+    bool too_large = false;
+    for (char c : digits) {
+        int d = digit_value(c, base);
+        if (d < 0) {
+            return NumberResult::not_a_number;
+        }
+        if (!too_large) {
+            // limit is far below 2^64 / 16, so v * base + d cannot wrap while v <= limit.
+            v = v * base + static_cast<unsigned>(d);
+            too_large = v > limit;
+        }
+    }
+    if (too_large) {
+        return NumberResult::too_large;
+    }
+    value = v;
+    return NumberResult::ok;
+}
 
 std::string quote_word(std::string_view word) {
     std::string out = "'";

@@ -62,6 +62,13 @@ bool finish_script(ScriptReader& reader);
 // A whole script at once: true and the commands, or false and the first fault.
 bool parse_script(std::string_view text, std::vector<Command>& commands, ScriptError& error);
 
+enum class NumberResult { ok, not_a_number, too_large };
+
+// Digits only, in the base (10 or 16), at least one. Above the limit the reading stops growing
+// instead of wrapping, so a count of 10^30 is "too large" and never an overflow.
+NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_t limit,
+                            std::uint64_t& value);
+
 // One key operand: a name in any case or a code in decimal or 0x hex. False and a message
 // when it is none of these.
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message);
