@@ -75,9 +75,9 @@ bool handle_key(AppState& state, std::uint32_t key_code) {
         state.rear_slip = false;
         return false;
     }
-    const bool quit = own_action(state, key_code);
+    const bool quit_requested = own_action(state, key_code);
     state.car.brake = 0.0f;
     state.front_slip = key_code == key::insert || key_code == key::space;
     state.rear_slip = key_code == key::del || key_code == key::space;
-    return quit;
+    return quit_requested;
 }

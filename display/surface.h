@@ -1,16 +1,35 @@
-// The drawing operations the display uses. DrawingSurface is completed by exactly one
-// implementation, chosen by what the build links: a recording one for tests and tools, GDI for
-// the program. Coordinates are whole pixels, origin top-left, y downwards.
+// The picture of one frame as a list of drawing operations. The display code appends to it;
+// each backend replays it (GDI in the Windows program, the rasterizer, the trace tool's
+// listing). Coordinates are whole pixels, origin top-left, y downwards.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A 24-bit colour laid out 0x00BBGGRR (red in the low byte).
 using Colour = std::uint32_t;
 
 constexpr Colour colour_black = 0x000000;
+constexpr Colour colour_white = 0xFFFFFF;
 
-struct DrawingSurface;
+enum class DrawKind { clear, line, ellipse, arc, text };
+
+// One operation with its arguments as the drawing interface receives them. args holds the
+// integers in call order: four for a line, an ellipse or a text rectangle, eight for an arc,
+// none for a clear.
+struct DrawOp {
+    DrawKind kind = DrawKind::clear;
+    int args[8] = {};
+    Colour colour = colour_black;
+    std::string text;
+};
+
+// What a frame is drawn into. Clearing the list keeps its storage, so a shell that reuses one
+// allocates nothing per frame once its texts have grown to size.
+struct DrawingSurface {
+    std::vector<DrawOp> ops;
+};
 
 // Every pixel white.
 void clear_white(DrawingSurface& surface);

@@ -65,16 +65,14 @@ Turn turn_of(float angle) {
                 static_cast<float>(std::cos(static_cast<double>(angle)))};
 }
 
-// The offset of a point f ahead of and r to the right of a centre, turned by the angle: ahead
-// is up the screen at angle 0, right is to the right.
-Point rotate(Turn t, float f, float r) {
-    return Point{r * t.cos + f * t.sin, r * t.sin - f * t.cos};
-}
-
-// A point given in metres about the car's screen position, before truncation.
-Point metres_to_screen(ViewOrigin origin, Turn t, float scale, float f, float r) {
-    const Point o = rotate(t, f, r);
-    return Point{origin.x + o.x * scale, origin.y + o.y * scale};
+// The body-frame mapping: the point f ahead of and r to the right of a centre, turned by the
+// angle (ahead is up the screen at angle 0, right is to the right). The turned offset is
+// multiplied by the scale, then added to the centre: metres for the body and the wheel centres,
+// whole pixels (scale 1, which changes no value) for the wheel corners.
+Point to_screen(Point centre, Turn t, float scale, float f, float r) {
+    const float dx = r * t.cos + f * t.sin;
+    const float dy = r * t.sin - f * t.cos;
+    return Point{centre.x + dx * scale, centre.y + dy * scale};
 }
 
 struct Pixel {
@@ -113,10 +111,11 @@ void draw_body(const AppState& state, DrawingSurface& surface, ViewOrigin origin
     const CarType& type = state.car_type;
     const float f = type.body_length / 2;
     const float r = type.body_width / 2;
-    const Pixel front_left = truncate(metres_to_screen(origin, t, state.scale, f, -r));
-    const Pixel front_right = truncate(metres_to_screen(origin, t, state.scale, f, r));
-    const Pixel rear_right = truncate(metres_to_screen(origin, t, state.scale, -f, r));
-    const Pixel rear_left = truncate(metres_to_screen(origin, t, state.scale, -f, -r));
+    const Point centre{origin.x, origin.y};
+    const Pixel front_left = truncate(to_screen(centre, t, state.scale, f, -r));
+    const Pixel front_right = truncate(to_screen(centre, t, state.scale, f, r));
+    const Pixel rear_right = truncate(to_screen(centre, t, state.scale, -f, r));
+    const Pixel rear_left = truncate(to_screen(centre, t, state.scale, -f, -r));
     line_between(surface, front_left, front_right, body_colour);
     line_between(surface, front_right, rear_right, body_colour);
     line_between(surface, rear_right, rear_left, body_colour);
@@ -133,8 +132,7 @@ void draw_wheel(const AppState& state, DrawingSurface& surface, Pixel centre, fl
     const Turn t = turn_of(angle);
     const Point c{static_cast<float>(centre.x), static_cast<float>(centre.y)};
     auto corner = [&](int f, int r) {
-        const Point o = rotate(t, static_cast<float>(f), static_cast<float>(r));
-        return truncate(Point{c.x + o.x, c.y + o.y});
+        return truncate(to_screen(c, t, 1.0f, static_cast<float>(f), static_cast<float>(r)));
     };
     const Pixel a = corner(-hl, -ha);
     const Pixel b = corner(-hl, ha);
@@ -191,10 +189,11 @@ void draw_world(const AppState& state, DrawingSurface& surface, int width, int h
     const float front = type.cg_to_front_axle;
     const float rear = -type.cg_to_rear_axle;
     const float steered = state.car.heading + state.car.steer_angle;
-    const Point front_left = metres_to_screen(origin, body, state.scale, front, -side);
-    const Point front_right = metres_to_screen(origin, body, state.scale, front, side);
-    const Point rear_right = metres_to_screen(origin, body, state.scale, rear, side);
-    const Point rear_left = metres_to_screen(origin, body, state.scale, rear, -side);
+    const Point centre{origin.x, origin.y};
+    const Point front_left = to_screen(centre, body, state.scale, front, -side);
+    const Point front_right = to_screen(centre, body, state.scale, front, side);
+    const Point rear_right = to_screen(centre, body, state.scale, rear, side);
+    const Point rear_left = to_screen(centre, body, state.scale, rear, -side);
     draw_wheel(state, surface, truncate(front_left), steered, state.front_slip);
     draw_wheel(state, surface, truncate(front_right), steered, state.front_slip);
     draw_wheel(state, surface, truncate(rear_right), state.car.heading, state.rear_slip);

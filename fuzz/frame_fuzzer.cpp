@@ -1,16 +1,17 @@
 // libFuzzer target over the portable code: the input is a little program of key events, ticks,
 // frames at any view size and raw writes into the state, run against one fresh state, with
-// every frame drawn on the recording surface and checked.
+// every frame drawn into its list of operations and checked.
 //
 // Each step is one opcode byte (taken modulo 16) and its operands in the host's byte order; an
 // input that ends inside an operand ends the run. Opcodes: 0-3 a known key (index byte), 4 any
 // key code (u32), 5 a tick, 6 1-256 ticks (u8), 7 1-65536 ticks (u16), 8 a frame of w x h (two
 // u16), 9 a frame at a listed size (index byte), 10 a run of 1-65536 zoom keys (u16, odd for
-// Page Down), 11 a raw car field or the scale (index byte, f32), 12 a raw report field (index
-// byte, f64), 13 a raw trail point (index byte, two f32), 14 the three switches (bit byte),
-// 15 0-255 trail points at the car (u8). While no raw write has happened, the state must also keep
-// what keys and ticks alone keep (finite, throttle, brake, steering); after one, only the frame
-// bounds and the structure are checked, since raw values may be anything, NaN included.
+// Page Down), 11 a raw single-precision field of the state (index byte, f32), 12 a raw
+// double-precision field (index byte, f64), 13 a raw trail point (index byte, two f32), 14 the
+// three switches (bit byte), 15 0-255 trail points at the car (u8). While no raw write has
+// happened, the state must also keep what keys and ticks alone keep (finite, throttle, brake,
+// steering); after one, only the frame bounds and the structure are checked, since raw values may
+// be anything, NaN included.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,13 @@
 #include <memory>
 #include <string>
 
+#include "controls/key_names.h"
 #include "controls/keys.h"
 #include "display/panel.h"
-#include "display/recording_surface.h"
+#include "display/surface.h"
 #include "display/world_view.h"
 #include "sim/state.h"
+#include "sim/state_fields.h"
 #include "sim/tick.h"
 #include "soundness.h"
 
@@ -33,13 +36,6 @@ namespace {
 // Ticks and frames per input at most, so that one input stays well under a second.
 constexpr std::uint32_t tick_budget = 4000;
 constexpr std::uint32_t frame_budget = 200;
-
-// The codes with an action of their own, and Shift; opcodes 0 to 3 pick one by index.
-constexpr std::uint32_t known_keys[] = {
-    key::shift, key::escape, key::space,  key::page_up, key::page_down, key::left, key::up,
-    key::right, key::down,   key::insert, key::del,     key::f1,        key::f2,   key::f12,
-};
-constexpr std::size_t known_key_count = sizeof known_keys / sizeof known_keys[0];
 
 struct ViewSize {
     int width;
@@ -81,52 +77,21 @@ class Reader {
     std::abort();
 }
 
-// The writable fields of the car and the scale, by index.
-float* car_field(AppState& s, std::uint8_t index) {
-    Car& c = s.car;
-    float* const fields[] = {
-        &c.position.x,       &c.position.y,  &c.velocity.x, &c.velocity.y, &c.heading,
-        &c.angular_velocity, &c.steer_angle, &c.throttle,   &c.brake,      &s.scale};
-    return fields[index % (sizeof fields / sizeof fields[0])];
-}
-
-// Writes one report field; floats from the first four bytes of the raw value.
-void write_report(StepReport& r, std::uint8_t index, double value, float single) {
-    switch (index % 11) {
-    case 0:
-        r.forward_speed = single;
-        break;
-    case 1:
-        r.lateral_speed = single;
-        break;
-    case 2:
-        r.yaw_angle = value;
-        break;
-    case 3:
-        r.sideslip = value;
-        break;
-    case 4:
-        r.slip_front = value;
-        break;
-    case 5:
-        r.slip_rear = value;
-        break;
-    case 6:
-        r.lateral_front = single;
-        break;
-    case 7:
-        r.lateral_rear = single;
-        break;
-    case 8:
-        r.force_x = single;
-        break;
-    case 9:
-        r.force_y = single;
-        break;
-    default:
-        r.torque = value;
-        break;
+// The state's fields of one kind, by index modulo their number.
+template <typename T>
+T* field_of_kind(AppState& s, FieldKind kind, T* (*StateField::*at)(AppState&),
+                 std::uint8_t index) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < state_field_count; ++i) {
+        n += state_fields[i].kind == kind ? 1 : 0;
     }
+    std::size_t wanted = index % n;
+    for (std::size_t i = 0; i < state_field_count; ++i) {
+        if (state_fields[i].kind == kind && wanted-- == 0) {
+            return (state_fields[i].*at)(s);
+        }
+    }
+    return nullptr;
 }
 
 class Run {
@@ -157,7 +122,7 @@ class Run {
             if (!in.read(index)) {
                 return false;
             }
-            press(known_keys[index % known_key_count]);
+            press(key_names[index % key_name_count].code);
             return true;
         }
         case 4: {
@@ -223,7 +188,7 @@ class Run {
             if (!in.read(index) || !in.read(value)) {
                 return false;
             }
-            *car_field(s, index) = value;
+            *field_of_kind(s, FieldKind::single, &StateField::single, index) = value;
             raw_ = true;
             return true;
         }
@@ -233,9 +198,8 @@ class Run {
             if (!in.read(index) || !in.read(value)) {
                 return false;
             }
-            float single = 0.0f;
-            std::memcpy(&single, &value, sizeof single);
-            write_report(s.report, index, value, single);
+            *field_of_kind(s, FieldKind::double_precision, &StateField::double_precision, index) =
+                value;
             raw_ = true;
             return true;
         }

@@ -2,6 +2,8 @@
 // axle lines, reset, quit, and every other key code.
 #include "controls/keys.h"
 
+#include "controls/key_names.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -275,18 +277,9 @@ TEST(Keys, EscAsksToQuitAndStillReleasesTheBrake) {
 
 namespace {
 
-// The codes the handler acts on; every other 32-bit value is just "some key".
-const std::uint32_t known_codes[] = {
-    key::shift, key::escape, key::space,  key::page_up, key::page_down, key::left, key::up,
-    key::right, key::down,   key::insert, key::del,     key::f1,        key::f2,   key::f12};
-
+// The codes the handler acts on (the named keys); every other 32-bit value is just "some key".
 bool is_known(std::uint32_t code) {
-    for (std::uint32_t k : known_codes) {
-        if (code == k) {
-            return true;
-        }
-    }
-    return false;
+    return find_key_code(code) != nullptr;
 }
 
 // A state with something in every field an unknown key could disturb: a car in motion, the
@@ -357,7 +350,8 @@ TEST(Keys, AnyOtherCodeOnlyReleasesTheBrakeAndTheSlipSwitches) {
                                         0x0000007Cu, 0x000000FFu, 0x00000100u, 0x7FFFFFFFu,
                                         0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     // A known key in the low byte or word, with higher bits set, is a different key.
-    for (std::uint32_t k : known_codes) {
+    for (std::size_t i = 0; i < key_name_count; ++i) {
+        const std::uint32_t k = key_names[i].code;
         for (std::uint32_t high : {0x100u, 0x200u, 0x1000u, 0x10000u, 0x1000000u, 0x80000000u,
                                    0xFFFFFF00u, 0xFFFF0000u}) {
             codes.push_back(k | high);
@@ -383,7 +377,8 @@ TEST(Keys, AnyOtherCodeOnlyReleasesTheBrakeAndTheSlipSwitches) {
 }
 
 TEST(Keys, OnlyEscAsksToQuit) {
-    for (std::uint32_t k : known_codes) {
+    for (std::size_t i = 0; i < key_name_count; ++i) {
+        const std::uint32_t k = key_names[i].code;
         auto state = started_state();
         EXPECT_EQ(handle_key(*state, k), k == key::escape) << k;
     }

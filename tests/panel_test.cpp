@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/keys.h"
-#include "display/recording_surface.h"
+#include "display/surface.h"
 #include "display/world_view.h"
 #include "sim/state.h"
 #include "sim/tick.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/recording_surface.h"
-#include "tools/trace/frame_dump.h"
+#include "display/draw_op_format.h"
+#include "display/surface.h"
 
 inline std::string describe(const DrawOp& op) {
     std::string line = format_draw_op(op);

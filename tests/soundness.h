@@ -8,8 +8,9 @@
 #include <string>
 
 #include "display/panel.h"
-#include "display/recording_surface.h"
+#include "display/surface.h"
 #include "sim/state.h"
+#include "sim/state_fields.h"
 
 namespace soundness {
 
@@ -51,40 +52,16 @@ inline std::string state_fault(const AppState& s) {
     if (!fault.empty()) {
         return fault;
     }
-    const Car& c = s.car;
-    const StepReport& r = s.report;
-    struct Field {
-        const char* name;
-        double value;
-    };
-    const Field fields[] = {
-        {"position.x", c.position.x},
-        {"position.y", c.position.y},
-        {"velocity.x", c.velocity.x},
-        {"velocity.y", c.velocity.y},
-        {"heading", c.heading},
-        {"angular_velocity", c.angular_velocity},
-        {"steer_angle", c.steer_angle},
-        {"throttle", c.throttle},
-        {"brake", c.brake},
-        {"scale", s.scale},
-        {"report.forward_speed", r.forward_speed},
-        {"report.lateral_speed", r.lateral_speed},
-        {"report.yaw_angle", r.yaw_angle},
-        {"report.sideslip", r.sideslip},
-        {"report.slip_front", r.slip_front},
-        {"report.slip_rear", r.slip_rear},
-        {"report.lateral_front", r.lateral_front},
-        {"report.lateral_rear", r.lateral_rear},
-        {"report.force_x", r.force_x},
-        {"report.force_y", r.force_y},
-        {"report.torque", r.torque},
-    };
-    for (const Field& f : fields) {
-        if (!std::isfinite(f.value)) {
-            return describe(f.name, f.value) + " is not finite";
+    for (std::size_t i = 0; i < state_field_count; ++i) {
+        const StateField& f = state_fields[i];
+        const double value = f.kind == FieldKind::single             ? single_value(f, s)
+                             : f.kind == FieldKind::double_precision ? double_value(f, s)
+                                                                     : 0.0;
+        if (!std::isfinite(value)) {
+            return describe(f.name, value) + " is not finite";
         }
     }
+    const Car& c = s.car;
     // Steps of 10 add exactly in single precision.
     if (!(c.throttle >= 0.0f && c.throttle <= 100.0f) || std::fmod(c.throttle, 10.0f) != 0.0f) {
         return describe("throttle", c.throttle) + " is not a step of 10 in 0 ... 100";

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/key_names.h"
 #include "sim/state.h"
+#include "sim/state_fields.h"
 #include "sim/tick.h"
 #include "tools/trace/csv.h"
 #include "tools/trace/frame_dump.h"
@@ -141,18 +143,9 @@ TEST(TraceScript, GoodLinesGiveTheirCommands) {
 }
 
 TEST(TraceScript, EveryKeyNameInAnyCase) {
-    // The codes are the platform's virtual-key codes of these keys.
-    struct Case {
-        const char* name;
-        std::uint32_t code;
-    };
-    const Case cases[] = {
-        {"up", 0x26},    {"down", 0x28},   {"left", 0x25},   {"right", 0x27}, {"shift", 0x10},
-        {"space", 0x20}, {"insert", 0x2D}, {"delete", 0x2E}, {"f1", 0x70},    {"f2", 0x71},
-        {"f12", 0x7B},   {"pgup", 0x21},   {"pgdn", 0x22},   {"esc", 0x1B},
-    };
-    for (const Case& c : cases) {
-        std::string upper = c.name;
+    for (std::size_t i = 0; i < key_name_count; ++i) {
+        const KeyName& c = key_names[i];
+        std::string upper(c.name);
         for (char& ch : upper) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
@@ -480,10 +473,10 @@ TEST(TraceNumbers, SameTextAsPrintf) {
 }
 
 TEST(TraceCsv, HeaderHasTheColumnsInOrder) {
-    EXPECT_STREQ(csv_header,
-                 "tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,"
-                 "rear_slip,scale,forward_speed,lateral_speed,yaw_angle,sideslip,slip_front,"
-                 "slip_rear,lateral_front,lateral_rear,force_x,force_y,torque,trail_count\n");
+    EXPECT_EQ(csv_header(),
+              "tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,"
+              "rear_slip,scale,forward_speed,lateral_speed,yaw_angle,sideslip,slip_front,"
+              "slip_rear,lateral_front,lateral_rear,force_x,force_y,torque,trail_count\n");
 }
 
 TEST(TraceCsv, FirstRowAtRest) {
@@ -575,60 +568,19 @@ TEST(TraceCsv, LongestRowFitsTheRoom) {
     auto state = fresh_state();
     const float fw = -1.17549435e-38f;
     const double dw = -2.2250738585072014e-308;
-    Car& car = state->car;
-    for (float* v :
-         {&car.position.x, &car.position.y, &car.velocity.x, &car.velocity.y, &car.heading,
-          &car.angular_velocity, &car.steer_angle, &car.throttle, &car.brake, &state->scale,
-          &state->report.forward_speed, &state->report.lateral_speed, &state->report.lateral_front,
-          &state->report.lateral_rear, &state->report.force_x, &state->report.force_y}) {
-        *v = fw;
-    }
-    for (double* v : {&state->report.yaw_angle, &state->report.sideslip, &state->report.slip_front,
-                      &state->report.slip_rear, &state->report.torque}) {
-        *v = dw;
+    for (std::size_t i = 0; i < state_field_count; ++i) {
+        const StateField& f = state_fields[i];
+        if (f.kind == FieldKind::single) {
+            *f.single(*state) = fw;
+        } else if (f.kind == FieldKind::double_precision) {
+            *f.double_precision(*state) = dw;
+        }
     }
     state->trail.count = trail_capacity;
     char row[csv_row_max];
     std::size_t n = format_csv_row(row, std::numeric_limits<std::uint64_t>::max(), *state);
     EXPECT_EQ(n, 20 + 1 + 16 * 16 + 5 * 25 + 2 * 2 + 3 + 1u);
     EXPECT_LE(n, csv_row_max);
-}
-
-// --- Frame listing --------------------------------------------------------------------------
-
-TEST(TraceFrame, OperationLines) {
-    DrawOp line;
-    line.kind = DrawKind::line;
-    int line_args[] = {385, 270, -415, 2147483647};
-    std::copy(line_args, line_args + 4, line.args);
-    line.colour = 0x0000A0;
-    EXPECT_EQ(format_draw_op(line), "line 385 270 -415 2147483647 0x0000a0\n");
-
-    DrawOp ellipse;
-    ellipse.kind = DrawKind::ellipse;
-    int ellipse_args[] = {398, 298, 402, 302};
-    std::copy(ellipse_args, ellipse_args + 4, ellipse.args);
-    ellipse.colour = 0xE6E6E6;
-    EXPECT_EQ(format_draw_op(ellipse), "ellipse 398 298 402 302 0xe6e6e6\n");
-
-    DrawOp arc;
-    arc.kind = DrawKind::arc;
-    int arc_args[] = {385, 125, 455, 195, 452, 171, 410, -2147483647 - 1};
-    std::copy(arc_args, arc_args + 8, arc.args);
-    EXPECT_EQ(format_draw_op(arc), "arc 385 125 455 195 452 171 410 -2147483648\n");
-
-    DrawOp text;
-    text.kind = DrawKind::text;
-    int text_args[] = {10, 80, 410, 240};
-    std::copy(text_args, text_args + 4, text.args);
-    text.text = "f.lat front    -0.00 N";
-    EXPECT_EQ(format_draw_op(text), "text 10 80 410 240 \"f.lat front    -0.00 N\"\n");
-    text.text = std::string("a\"b\\c\nd\xe9\0", 9);
-    EXPECT_EQ(format_draw_op(text), "text 10 80 410 240 \"a\\x22b\\x5cc\\x0ad\\xe9\\x00\"\n");
-
-    DrawOp clear;
-    clear.kind = DrawKind::clear;
-    EXPECT_EQ(format_draw_op(clear), "clear\n");
 }
 
 // --- Runs and output ------------------------------------------------------------------------
@@ -674,7 +626,7 @@ TEST(TraceRun, RowsAfterEveryTick) {
     std::vector<std::string> lines = split(contents(file), '\n');
     std::fclose(file);
     ASSERT_EQ(lines.size(), 7u); // header, five rows and the empty rest after the last newline
-    EXPECT_EQ(lines[0] + "\n", csv_header);
+    EXPECT_EQ(lines[0] + "\n", csv_header());
     for (std::size_t i = 1; i <= 5; ++i) {
         std::vector<std::string> f = split(lines[i], ',');
         ASSERT_EQ(f.size(), 25u);

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/recording_surface.h"
+#include "display/surface.h"
 #include "sim/state.h"
 #include "sim/tick.h"
 #include "tests/recorded_ops.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/back_buffer.h"
-#include "app/frame.h"
+#include "app/windows/back_buffer.h"
+#include "app/windows/frame.h"
 #include "sim/state.h"
 
 namespace {
@@ -70,8 +70,9 @@ int main() {
             return 1;
         }
         static AppState state;
+        static DrawingSurface ops;
         prepare_state(state);
-        const double frame = seconds_per_call([&] { run_timer_event(state, buffer); });
+        const double frame = seconds_per_call([&] { run_frame(state, ops, buffer); });
 
         // The copy: the same store filled and then copied to a second one of its size.
         const std::size_t bytes = buffer.surface.pixel_bytes;

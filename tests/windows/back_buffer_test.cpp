@@ -2,7 +2,7 @@
 // that a release or a rebuild deletes, and a new buffer's white picture.
 #include <gtest/gtest.h>
 
-#include "app/back_buffer.h"
+#include "app/windows/back_buffer.h"
 #include "gdi_test_util.h"
 
 namespace {

@@ -32,12 +32,12 @@ for dir in "${cxx_includes[@]}"; do
     args+=("--extra-arg=-isystem$dir")
 done
 
-sources=("$source/display/gdi_surface.cpp" "$source"/app/*.cpp)
+sources=("$source"/app/windows/*.cpp)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # The shell's headers are checked with its sources; the configuration's filter lacks app/.
 if ! "$tidy" -p "$build" "${args[@]}" --quiet \
-    --header-filter='/(app|display|sim|controls)/[^/]*\.h$' "${sources[@]}" >"$log" 2>&1 ||
+    --header-filter='/(app|app/windows|display|sim|controls)/[^/]*\.h$' "${sources[@]}" >"$log" 2>&1 ||
     grep -q -E '(warning|error):' "$log"; then
     grep -v -E '^[0-9]+ warnings? generated\.$' "$log" >&2 || true
     echo "clang_tidy_check: clang-tidy found faults" >&2

@@ -2,7 +2,7 @@
 // tick and a frame whose car and panel are where the world view and the panel put them.
 #include <gtest/gtest.h>
 
-#include "app/frame.h"
+#include "app/windows/frame.h"
 #include "gdi_test_util.h"
 #include "sim/state.h"
 
@@ -16,17 +16,18 @@ constexpr COLORREF trail_colour = 0xE6E6E6; // light grey
 struct Fixture {
     AppState state;
     BackBuffer buffer;
+    DrawingSurface frame;
     Fixture() { init_state(state); }
     ~Fixture() { release_back_buffer(buffer); }
 };
 
 TEST(TimerEvent, WithoutABufferNothingAdvances) {
     Fixture f;
-    EXPECT_FALSE(run_timer_event(f.state, f.buffer));
+    EXPECT_FALSE(run_frame(f.state, f.frame, f.buffer));
     EXPECT_EQ(f.state.trail.count, 0u);
     f.state.car.throttle = 100;
     build_back_buffer(f.buffer, nullptr, 0, 0);
-    EXPECT_FALSE(run_timer_event(f.state, f.buffer));
+    EXPECT_FALSE(run_frame(f.state, f.frame, f.buffer));
     EXPECT_EQ(f.state.trail.count, 0u);
     EXPECT_EQ(f.state.car.velocity.y, 0.0f);
 }
@@ -34,7 +35,7 @@ TEST(TimerEvent, WithoutABufferNothingAdvances) {
 TEST(TimerEvent, FirstFrameShowsTheCarAtTheCentreAndThePanel) {
     Fixture f;
     ASSERT_TRUE(build_back_buffer(f.buffer, nullptr, 800, 600));
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     EXPECT_EQ(f.state.trail.count, 1u);
     // The default car at the origin in 800 x 600: body corners (385, 270) and (415, 330), the
     // front-left wheel's outline from x = 382 to 388 and y = 273 to 287.
@@ -69,10 +70,10 @@ TEST(TimerEvent, EachEventClearsTheLastFrame) {
     ASSERT_TRUE(build_back_buffer(f.buffer, nullptr, 800, 600));
     // 100 pixels down the picture, clear of the panel.
     f.state.car.position = Vec2{0.0f, -5.0f};
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 385, 400)), hex_colour(body_colour));
     f.state.car.position = Vec2{};
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 385, 400)), hex_colour(pixel_white));
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 385, 300)), hex_colour(body_colour));
 }
@@ -81,7 +82,7 @@ TEST(TimerEvent, AxleLinesAreDarkBlueAndGoLeft) {
     Fixture f;
     ASSERT_TRUE(build_back_buffer(f.buffer, nullptr, 800, 600));
     f.state.show_axle_lines = true;
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     // From the front-left wheel's centre (385, 280), 100 pixels to the left.
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 300, 280)), hex_colour(axle_colour));
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 286, 280)), hex_colour(axle_colour));
@@ -92,9 +93,9 @@ TEST(TimerEvent, AxleLinesAreDarkBlueAndGoLeft) {
 TEST(TimerEvent, ResizedBufferCentresTheCar) {
     Fixture f;
     ASSERT_TRUE(build_back_buffer(f.buffer, nullptr, 800, 600));
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     ASSERT_TRUE(build_back_buffer(f.buffer, nullptr, 640, 480));
-    ASSERT_TRUE(run_timer_event(f.state, f.buffer));
+    ASSERT_TRUE(run_frame(f.state, f.frame, f.buffer));
     // About (320, 240): the body's left side at x = 305 from y = 210 to 270.
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 305, 240)), hex_colour(body_colour));
     EXPECT_EQ(hex_colour(pixel_at(f.buffer, 335, 240)), hex_colour(body_colour));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
+#include "app/windows/frame.h"
 #include "gdi_test_util.h"
 #include "sim/state.h"
 
@@ -163,7 +163,8 @@ std::vector<std::string> missing_from_probe_frame(BackBuffer& buffer) {
         probe.trail.points[i] = TrailPoint{0.0f, -probe_south - 3.0f};
     }
     std::vector<std::string> missing;
-    if (!run_timer_event(probe, buffer)) {
+    static DrawingSurface frame;
+    if (!run_frame(probe, frame, buffer)) {
         missing.push_back("the whole frame (no buffer)");
         return missing;
     }
@@ -216,6 +217,7 @@ TEST(GdiSoak, HundredThousandFramesAcrossResizesLoseNothing) {
     // The probe's own pens leave the allocators larger once: that is part of every level.
     const std::size_t headroom_at_start = gdi_headroom();
     static AppState state;
+    static DrawingSurface frame;
     start_soak_state(state);
     BackBuffer buffer;
     const auto start = std::chrono::steady_clock::now();
@@ -239,7 +241,7 @@ TEST(GdiSoak, HundredThousandFramesAcrossResizesLoseNothing) {
             ++failed_builds;
         }
         for (int i = 0; i < events_per_size; ++i) {
-            if (!run_timer_event(state, buffer)) {
+            if (!run_frame(state, frame, buffer)) {
                 ++skipped;
                 continue;
             }

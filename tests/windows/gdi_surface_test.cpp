@@ -2,7 +2,7 @@
 // placement, and that each call leaves the context's own pen selected.
 #include <gtest/gtest.h>
 
-#include "display/gdi_surface.h"
+#include "app/windows/gdi_surface.h"
 #include "gdi_test_util.h"
 
 namespace {
@@ -15,10 +15,10 @@ struct Canvas {
     BackBuffer buffer;
     Canvas() { build_back_buffer(buffer, nullptr, 200, 150); }
     ~Canvas() { release_back_buffer(buffer); }
-    DrawingSurface& surface() { return buffer.surface; }
+    GdiSurface& surface() { return buffer.surface; }
 };
 
-bool default_pen_selected(const DrawingSurface& s) {
+bool default_pen_selected(const GdiSurface& s) {
     return GetCurrentObject(s.dc, OBJ_PEN) == GetStockObject(BLACK_PEN);
 }
 
@@ -117,7 +117,7 @@ TEST(GdiSurface, EveryOperationPutsTheOriginalPenBack) {
 }
 
 TEST(GdiSurface, DrawingWithoutADeviceContextDoesNothing) {
-    DrawingSurface none;
+    GdiSurface none;
     clear_white(none);
     draw_line(none, 0, 0, 10, 10, dark_red);
     draw_ellipse(none, 0, 0, 10, 10, dark_red);

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/back_buffer.h"
+#include "app/windows/back_buffer.h"
+#include "app/windows/gdi_surface.h"
 
 // Colours as GetPixel reports them (0x00BBGGRR).
 constexpr COLORREF pixel_white = 0xFFFFFF;
@@ -23,6 +24,31 @@ inline int marked_pixels(const BackBuffer& buffer, int left, int top, int right,
         }
     }
     return n;
+}
+
+// One operation drawn the way the program draws it: recorded by the portable call, then
+// replayed onto GDI.
+template <typename Record> void draw_on_gdi(GdiSurface& target, Record record) {
+    DrawingSurface frame;
+    record(frame);
+    gdi_replay(target, frame);
+}
+inline void clear_white(GdiSurface& s) {
+    draw_on_gdi(s, [](DrawingSurface& f) { clear_white(f); });
+}
+inline void draw_line(GdiSurface& s, int x0, int y0, int x1, int y1, Colour c) {
+    draw_on_gdi(s, [&](DrawingSurface& f) { draw_line(f, x0, y0, x1, y1, c); });
+}
+inline void draw_ellipse(GdiSurface& s, int left, int top, int right, int bottom, Colour c) {
+    draw_on_gdi(s, [&](DrawingSurface& f) { draw_ellipse(f, left, top, right, bottom, c); });
+}
+inline void draw_arc(GdiSurface& s, int left, int top, int right, int bottom, int xs, int ys,
+                     int xe, int ye) {
+    draw_on_gdi(s,
+                [&](DrawingSurface& f) { draw_arc(f, left, top, right, bottom, xs, ys, xe, ye); });
+}
+inline void draw_text(GdiSurface& s, const char* text, int left, int top, int right, int bottom) {
+    draw_on_gdi(s, [&](DrawingSurface& f) { draw_text(f, text, left, top, right, bottom); });
 }
 
 // "0x00bbggrr" for failure messages.

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sim/state.h"
 
 // The header line, with its newline.
-extern const char csv_header[];
+const std::string& csv_header();
 
 // Room one row can take: 16 singles of up to 15 characters, 5 doubles of up to 24, two
 // 20-digit counts, two switches, 24 commas and the newline come to 426.

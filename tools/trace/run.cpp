@@ -8,7 +8,7 @@
 RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows) {
     RunResult result;
     if (rows != nullptr) {
-        output_text(*rows, csv_header);
+        output_text(*rows, csv_header());
     }
     for (const Command& command : commands) {
         for (std::uint64_t i = 0; i < command.count; ++i) {

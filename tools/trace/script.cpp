@@ -4,22 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "controls/keys.h"
+#include "controls/key_names.h"
 
 namespace {
-
-struct KeyName {
-    std::string_view name;
-    std::uint32_t code;
-};
-
-constexpr KeyName key_names[] = {
-    {"up", key::up},          {"down", key::down},   {"left", key::left},
-    {"right", key::right},    {"shift", key::shift}, {"space", key::space},
-    {"insert", key::insert},  {"delete", key::del},  {"f1", key::f1},
-    {"f2", key::f2},          {"f12", key::f12},     {"pgup", key::page_up},
-    {"pgdn", key::page_down}, {"esc", key::escape},
-};
 
 constexpr std::size_t quoted_bytes = 40;
 constexpr std::size_t max_words = 4; // one more than any command takes, to name the extra one
@@ -230,11 +217,9 @@ bool parse_key(std::string_view word, std::uint32_t& code, std::string& message)
         message = "bad key code " + quote_word(word) + " (expected decimal or 0x hex digits)";
         return false;
     }
-    for (const KeyName& k : key_names) {
-        if (equal_any_case(word, k.name)) {
-            code = k.code;
-            return true;
-        }
+    if (const KeyName* k = find_key_name(word)) {
+        code = k->code;
+        return true;
     }
     message = "unknown key name " + quote_word(word);
     return false;

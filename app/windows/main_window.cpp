@@ -2,8 +2,8 @@
 // that drives the simulation, the back buffer kept at the client size, paint and keys.
 #include <cstdint>
 
-#include "app/back_buffer.h"
-#include "app/frame.h"
+#include "app/windows/back_buffer.h"
+#include "app/windows/frame.h"
 #include "controls/keys.h"
 #include "sim/state.h"
 
@@ -21,6 +21,7 @@ struct Shell {
     int height = 0;
     RECT invalid = {0, 0, 0, 0}; // what each frame invalidates: the whole client area
     BackBuffer back_buffer;
+    DrawingSurface frame; // the operations of the latest frame, storage kept between frames
 };
 Shell shell;
 
@@ -40,7 +41,7 @@ void on_size(HWND window, LPARAM size) {
 
 // Invalidated without erasing: the paint overwrites every pixel, so nothing flickers.
 void on_timer(HWND window) {
-    if (run_timer_event(app_state, shell.back_buffer)) {
+    if (run_frame(app_state, shell.frame, shell.back_buffer)) {
         InvalidateRect(window, &shell.invalid, FALSE);
     }
 }

@@ -1,6 +1,6 @@
 // Building and releasing the back buffer: the pixel store, the compatible bitmap and the memory
 // device context that holds it.
-#include "app/back_buffer.h"
+#include "app/windows/back_buffer.h"
 
 #include <climits>
 #include <cstdint>
@@ -73,7 +73,7 @@ bool build_back_buffer(BackBuffer& buffer, HWND window, int width, int height) {
 }
 
 void release_back_buffer(BackBuffer& buffer) {
-    DrawingSurface& s = buffer.surface;
+    GdiSurface& s = buffer.surface;
     if (s.dc != nullptr) {
         // A bitmap still selected into a DC cannot be deleted: put the DC's own one back first.
         SelectObject(s.dc, buffer.original_bitmap);

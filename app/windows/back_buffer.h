@@ -2,10 +2,10 @@
 // and the pixel store behind it, built on every resize and released when replaced or at exit.
 #pragma once
 
-#include "display/gdi_surface.h"
+#include "app/windows/gdi_surface.h"
 
 struct BackBuffer {
-    DrawingSurface surface;            // what the frame is drawn into
+    GdiSurface surface;                // what the frame is drawn into
     HGDIOBJ original_bitmap = nullptr; // the memory DC's own bitmap, put back before deletion
     int width = 0;                     // pixels
     int height = 0;

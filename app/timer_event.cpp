@@ -1,0 +1,16 @@
+// One timer event: clear, tick, draw, in that order.
+#include "app/timer_event.h"
+
+#include "display/panel.h"
+#include "sim/tick.h"
+
+bool run_timer_event(AppState& state, DrawingSurface& frame, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    frame.ops.clear();
+    clear_white(frame);
+    tick(state);
+    draw_frame(state, frame, width, height);
+    return true;
+}

@@ -1,0 +1,21 @@
+// The keys that have names in trace scripts and recordings, with their virtual-key codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct KeyName {
+    std::string_view name; // lower case
+    std::uint32_t code;
+};
+
+// Every key the handler gives an action, once each.
+extern const KeyName key_names[];
+extern const std::size_t key_name_count;
+
+// The entry of a name in any case, or nullptr.
+const KeyName* find_key_name(std::string_view name);
+
+// The entry of a code, or nullptr for a code without a name.
+const KeyName* find_key_code(std::uint32_t code);
