@@ -1,0 +1,82 @@
+// Staged output files: write beside, rename at the end.
+#include "tools/trace/staged_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Staging names tried before giving up: another run writing the same name at the same time
+// takes the first free one.
+constexpr int staging_attempts = 100;
+
+std::string reason(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+} // namespace
+
+bool open_staged(StagedFile& staged, const std::string& path, std::string& message) {
+    abandon_staged(staged);
+    if (path.empty()) {
+        message = "cannot write '': empty file name";
+        return false;
+    }
+    for (int n = 0; n < staging_attempts; ++n) {
+        const std::string candidate = path + ".partial-" + std::to_string(n);
+        // "x": never reuse a file that is already there (C11 and C++17 exclusive mode).
+        errno = 0;
+        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        if (file != nullptr) {
+            staged.path = path;
+            staged.staging_path = candidate;
+            staged.file = file;
+            return true;
+        }
+        if (errno != EEXIST) {
+            message = "cannot write '" + path + "': " + reason(errno);
+            return false;
+        }
+    }
+    message = "cannot write '" + path + "': too many staging files beside it";
+    return false;
+}
+
+bool commit_staged(StagedFile& staged, std::string& message) {
+    if (staged.file == nullptr) {
+        message = "cannot write '" + staged.path + "': not open";
+        return false;
+    }
+    errno = 0;
+    const bool written = std::ferror(staged.file) == 0 && std::fflush(staged.file) == 0;
+    int error = errno;
+    const bool closed = std::fclose(staged.file) == 0;
+    if (error == 0) {
+        error = errno;
+    }
+    staged.file = nullptr;
+    if (!written || !closed) {
+        message = "cannot write '" + staged.path + "': " + reason(error);
+        std::remove(staged.staging_path.c_str());
+        return false;
+    }
+    errno = 0;
+    if (std::rename(staged.staging_path.c_str(), staged.path.c_str()) != 0) {
+        message = "cannot write '" + staged.path + "': " + reason(errno);
+        std::remove(staged.staging_path.c_str());
+        return false;
+    }
+    staged.staging_path.clear();
+    return true;
+}
+
+void abandon_staged(StagedFile& staged) {
+    if (staged.file != nullptr) {
+        std::fclose(staged.file);
+        staged.file = nullptr;
+    }
+    if (!staged.staging_path.empty()) {
+        std::remove(staged.staging_path.c_str());
+        staged.staging_path.clear();
+    }
+}

@@ -1,0 +1,25 @@
+// An output file written beside its name and renamed over it only when complete, so that no
+// half-written file ever stands under the name asked for. Portable (standard C I/O only).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct StagedFile {
+    std::string path;         // the name asked for
+    std::string staging_path; // where the bytes go until commit: beside it, same folder
+    std::FILE* file = nullptr;
+};
+
+// Opens a fresh staging file beside path ("NAME.partial-N", binary). False with a message
+// naming path when it cannot be made (missing folder, no permission, empty name).
+bool open_staged(StagedFile& staged, const std::string& path, std::string& message);
+
+// Flushes and closes the staging file and renames it to its name, replacing what was there.
+// False with a message, and the staging file removed, when any write, the close or the rename
+// failed.
+bool commit_staged(StagedFile& staged, std::string& message);
+
+// Closes and removes the staging file; the name asked for is left as it was. Safe to call on a
+// file never opened or already committed.
+void abandon_staged(StagedFile& staged);
