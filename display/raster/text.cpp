@@ -1,0 +1,217 @@
+// Text layout and glyph blending of the rasterizer, from the prepared glyphs only.
+#include "display/raster/text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr std::uint32_t black = 0x000000;
+
+// The character codes the line parser treats specially.
+constexpr unsigned char carriage_return = '\r';
+constexpr unsigned char line_feed = '\n';
+constexpr unsigned char prefix = '&';
+constexpr unsigned char alpha_prefix = 0x1E; // hides itself and underlines the next character
+constexpr unsigned char kana_prefix = 0x1F;  // hides itself and the next character
+
+// A line keeps at most this many characters; the rest of it is read and dropped.
+constexpr int max_line_chars = 1024;
+
+// Coordinate sums as the platform computes them: 32-bit two's complement, wrapping.
+int wrap(long long v) {
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
+}
+
+// The fraction of the background kept under each coverage level for black text, out of 255:
+// 0 keeps it all, 16 none; the curve is gamma-like (about 77 x^0.43 read backwards). Level 1
+// leaves the pixel as it is, as measured on the platform.
+constexpr std::uint8_t kept_by_level[text_full_level + 1] = {0xFF, 0xFF, 0xF0, 0xE9, 0xE1, 0xD9,
+                                                             0xD0, 0xC7, 0xBD, 0xB2, 0xA7, 0x9A,
+                                                             0x8C, 0x7C, 0x68, 0x4D, 0x00};
+
+// A component darkened by a level: c * kept / 255, rounded down.
+struct BlendTable {
+    std::uint8_t value[text_full_level + 1][256];
+    constexpr BlendTable() : value() {
+        for (int level = 0; level <= text_full_level; ++level) {
+            for (int c = 0; c < 256; ++c) {
+                value[level][c] = static_cast<std::uint8_t>(c * kept_by_level[level] / 255);
+            }
+        }
+    }
+};
+constexpr BlendTable blend_table;
+
+std::uint32_t blend(std::uint32_t pixel, int level) {
+    const std::uint8_t* row = blend_table.value[level];
+    return static_cast<std::uint32_t>(row[(pixel >> 16) & 0xFF]) << 16 |
+           static_cast<std::uint32_t>(row[(pixel >> 8) & 0xFF]) << 8 | row[pixel & 0xFF];
+}
+
+// A half-open box of pixels; empty when left >= right or top >= bottom.
+struct Box {
+    int left, top, right, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+void fill(PixelView view, const Box& box, std::uint32_t colour) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        std::uint32_t* row = view.pixels + static_cast<std::size_t>(y) * view.width;
+        std::fill(row + box.left, row + box.right, colour);
+    }
+}
+
+// One glyph box at (x, y) blended into the view where it meets the clip box.
+void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x, int y,
+                const Box& clip) {
+    if (g.width == 0) {
+        return;
+    }
+    const Box box = intersect({x, y, wrap(static_cast<long long>(x) + g.width),
+                               wrap(static_cast<long long>(y) + g.height)},
+                              clip);
+    if (box.empty()) {
+        return;
+    }
+    for (int py = box.top; py < box.bottom; ++py) {
+        const std::uint8_t* levels = font.levels.data() + g.offset +
+                                     static_cast<std::size_t>(py - y) * g.width + (box.left - x);
+        std::uint32_t* row = view.pixels + static_cast<std::size_t>(py) * view.width;
+        for (int px = box.left; px < box.right; ++px) {
+            const int level = *levels++;
+            if (level >= text_full_level) {
+                row[px] = black;
+            } else if (level > 0) {
+                row[px] = blend(row[px], level);
+            }
+        }
+    }
+}
+
+int extent(const TextFont& font, const unsigned char* chars, int count) {
+    long long sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += font.glyphs[chars[i]].advance;
+    }
+    return wrap(sum);
+}
+
+// One line drawn from (x, y), its top-left corner: the white box, then the glyphs.
+void draw_line_text(PixelView view, const TextFont& font, const unsigned char* chars, int count,
+                    int x, int y, const Box& clip) {
+    const int width = extent(font, chars, count);
+    const int baseline = wrap(static_cast<long long>(y) + font.ascent);
+    const Box box =
+        intersect({x, y, wrap(static_cast<long long>(x) + width),
+                   wrap(static_cast<long long>(baseline) + (font.height - font.ascent))},
+                  clip);
+    if (!box.empty()) {
+        fill(view, box, white);
+    }
+    int pen = x;
+    for (int i = 0; i < count; ++i) {
+        const TextGlyph& g = font.glyphs[chars[i]];
+        draw_glyph(view, font, g, wrap(static_cast<long long>(pen) + g.left),
+                   wrap(static_cast<long long>(baseline) - g.top), clip);
+        pen = wrap(static_cast<long long>(pen) + g.advance);
+    }
+}
+
+// The one-pixel underline of the prefixed character: a horizontal line from the character's
+// left edge to one pixel before its right edge, end pixel left out, tested against the
+// rectangle as given (corners unordered) and cut to the view only.
+void draw_underline(PixelView view, const TextFont& font, const unsigned char* chars, int offset,
+                    int x, int y, int left, int top, int right, int bottom) {
+    int start = wrap(static_cast<long long>(x) + extent(font, chars, offset));
+    int end = wrap(static_cast<long long>(x) + extent(font, chars, offset + 1) - 1);
+    if (start > right || end < left || y < top || y > bottom) {
+        return;
+    }
+    start = std::max(start, left);
+    end = std::min(end, right);
+    if (y < 0 || y >= view.height || start == end) {
+        return;
+    }
+    // From start towards end, end excluded.
+    long long first = start < end ? start : static_cast<long long>(end) + 1;
+    long long last = start < end ? static_cast<long long>(end) - 1 : start;
+    first = std::max<long long>(first, 0);
+    last = std::min<long long>(last, view.width - 1);
+    std::uint32_t* row = view.pixels + static_cast<std::size_t>(y) * view.width;
+    for (long long px = first; px <= last; ++px) {
+        row[px] = black;
+    }
+}
+
+} // namespace
+
+void raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
+                 int right, int bottom) {
+    if (text == nullptr || text[0] == '\0' || view.pixels == nullptr || view.width <= 0 ||
+        view.height <= 0) {
+        return;
+    }
+    // Glyphs and boxes are clipped to the rectangle with its corners in order, within the view.
+    const Box clip = intersect({std::min(left, right), std::min(top, bottom), std::max(left, right),
+                                std::max(top, bottom)},
+                               {0, 0, view.width, view.height});
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    unsigned char line[max_line_chars];
+    int y = top;
+    bool more = true;
+    bool last_line = false;
+    while (more && !last_line) {
+        last_line = wrap(static_cast<long long>(y) + font.height) > bottom;
+        int len = 0;
+        int underlined = -1;
+        // Copy up to the line's end, applying the prefix characters; the last one counts.
+        while (*p != '\0' && *p != carriage_return && *p != line_feed) {
+            const bool final_char = p[1] == '\0';
+            if (!final_char && (*p == prefix || *p == alpha_prefix)) {
+                ++p;
+                if (*p == prefix) {
+                    if (len < max_line_chars) {
+                        line[len++] = *p;
+                    }
+                    ++p;
+                } else {
+                    underlined = len;
+                }
+                continue;
+            }
+            if (!final_char && *p == kana_prefix) {
+                p += 2;
+                continue;
+            }
+            if (len < max_line_chars) {
+                line[len++] = *p;
+            }
+            ++p;
+        }
+        // A line ends at CR, LF, or one of each in either order.
+        if (*p == carriage_return || *p == line_feed) {
+            const unsigned char first = *p++;
+            if ((*p == carriage_return || *p == line_feed) && *p != first) {
+                ++p;
+            }
+        }
+        more = *p != '\0';
+        if (len > 0) {
+            const int x = wrap(static_cast<long long>(left) + right - extent(font, line, len)) / 2;
+            draw_line_text(view, font, line, len, x, y, clip);
+            if (underlined >= 0 && underlined < len) {
+                draw_underline(view, font, line, underlined, x,
+                               wrap(static_cast<long long>(y) + font.ascent + 1), left, top, right,
+                               bottom);
+            }
+        }
+        y = wrap(static_cast<long long>(y) + font.height);
+    }
+}
