@@ -83,14 +83,13 @@ struct AppState {
     AppState& operator=(const AppState&) = delete;
 };
 
-// Writes the built-in car: 2 m wheelbase, axles 1 m either side, 1500 kg, 1500 kg*m^2,
-// a 3 m x 1.5 m body and 0.7 m x 0.3 m wheels.
+// The built-in car.
 void load_default_car_type(CarType& type);
 
-// Start-up: scale 20 pixels per metre, the default car at the origin at rest heading north,
-// empty trail. The slip switches, the axle-line switch and the report keep their values.
+// Start-up, at window creation: the built-in car at rest at the origin. The slip switches, the
+// axle-line switch and the report keep their process-start values.
 void init_state(AppState& state);
 
-// The reset key: the car back at the origin at rest with straight wheels and no throttle, and
-// an empty trail. The brake, switches, scale and report are left to the key handler.
+// The reset key. The brake and the switches are left to the key handler, which releases and
+// clears them right after; the scale, the axle lines and the car type stay as they are.
 void reset_car(AppState& state);

@@ -9,22 +9,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "sim/tick.h"
+#include "tests/started_state.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-std::unique_ptr<AppState> started_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
 
 // `events` key events of one key; a tap (press and release) is two. Returns whether any asked
 // to quit.
@@ -56,6 +52,11 @@ struct CountCase {
     int events;
     float expected;
 };
+
+// Readable case names: "up_from_0_events_2".
+void PrintTo(const CountCase& c, std::ostream* out) {
+    *out << find_key_code(c.key)->name << "_from_" << c.start << "_events_" << c.events;
+}
 
 class Throttle : public testing::TestWithParam<CountCase> {};
 
@@ -132,6 +133,10 @@ struct ResidueCase {
     double direction; // of the first key
 };
 
+void PrintTo(const ResidueCase& c, std::ostream* out) {
+    *out << find_key_code(c.first)->name << "_then_" << find_key_code(c.second)->name;
+}
+
 class SteeringResidue : public testing::TestWithParam<ResidueCase> {};
 
 // The second step is taken in double from the rounded single value of the first, so the wheels
@@ -184,6 +189,18 @@ struct SlipCase {
     bool front_after;
     bool rear_after;
 };
+
+// "front_rear_then_space": the switches set before, then the key.
+void PrintTo(const SlipCase& c, std::ostream* out) {
+    const KeyName* k = find_key_code(c.key);
+    *out << (c.front_before ? "front_" : "") << (c.rear_before ? "rear_" : "")
+         << (c.front_before || c.rear_before ? "then_" : "none_then_");
+    if (k != nullptr) {
+        *out << k->name;
+    } else {
+        *out << "code_" << c.key;
+    }
+}
 
 class SlipSwitches : public testing::TestWithParam<SlipCase> {};
 

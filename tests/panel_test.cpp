@@ -21,6 +21,7 @@
 #include "sim/state.h"
 #include "sim/tick.h"
 #include "tests/recorded_ops.h"
+#include "tests/started_state.h"
 
 namespace {
 
@@ -31,16 +32,9 @@ constexpr double pi = 3.14159265358979323846;
 constexpr std::size_t panel_op_count = 4 + 4 + 10 + 9;
 constexpr std::size_t first_readout = 18;
 
-// AppState cannot be copied (car.type points into it), so every test gets its own.
-std::unique_ptr<AppState> fresh_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
-
 // The state of the first frame: start-up and one tick of a car at rest.
 std::unique_ptr<AppState> first_frame_state() {
-    auto state = fresh_state();
+    auto state = started_state();
     tick(*state);
     return state;
 }
@@ -510,7 +504,7 @@ const char* const golden_frame[] = {
 };
 
 std::vector<DrawOp> scripted_drive_frame() {
-    auto state = fresh_state();
+    auto state = started_state();
     for (int i = 0; i < 6; ++i) {
         handle_key(*state, key::up);
     }

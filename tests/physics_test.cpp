@@ -1,6 +1,7 @@
 // Tests of the physics step: rest, straight-line driving, the brake at rest, reversing,
 // steering, the lateral-force clamp, the terminal speeds and the mixed-precision arithmetic.
 #include "sim/physics.h"
+#include "tests/started_state.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +22,6 @@ constexpr float dt = 0.01f; // s, the tick's step
 const double axle_load = double{1500.0f} * 9.8 * 0.5;
 // The clamped front or rear force, +-2 times the axle load rounded to single.
 const float clamped_force = static_cast<float>(2.0f * axle_load);
-
-std::unique_ptr<AppState> started_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
 
 std::uint32_t bits_of(float v) {
     std::uint32_t b;
@@ -85,7 +81,8 @@ void expect_same_car(const Car& a, const Car& e) {
 }
 
 // The step written out once more, operation by operation, with each rounding where the model
-// puts it: what a careful second reader of the rules computes for any state.
+// puts it, as an independent check: a rounding moved, dropped or added in step_car shows up as
+// a last-bit difference from this reference on some state.
 struct ReferenceResult {
     Car car;
     StepReport report;
@@ -194,6 +191,11 @@ struct ThrottleCase {
     float traction; // N: throttle * 100, halved only while the rear axle slips
 };
 
+void PrintTo(const ThrottleCase& c, std::ostream* out) {
+    *out << "throttle_" << c.throttle << (c.front_slip ? "_front_slip" : "")
+         << (c.rear_slip ? "_rear_slip" : "");
+}
+
 class FirstThrottleStep : public testing::TestWithParam<ThrottleCase> {};
 
 TEST_P(FirstThrottleStep, MovesTheCarAlongItsHeadingWithTheNewVelocity) {
@@ -284,8 +286,12 @@ struct TerminalCase {
     bool front_slip;
     bool rear_slip;
     float traction; // N at throttle 100
-    float quoted;   // m/s, the figure people quote for this case
+    float rounded;  // m/s, the terminal speed to three significant digits
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+    *out << (c.front_slip ? "front_slip" : c.rear_slip ? "rear_slip" : "no_slip");
+}
 
 class TerminalSpeed : public testing::TestWithParam<TerminalCase> {};
 
@@ -304,7 +310,7 @@ TEST_P(TerminalSpeed, LevelsOffWhereTractionMeetsResistance) {
     // traction = 30 u + 5 u^2, so u = -3 + sqrt(9 + traction / 5).
     const double expected = -3.0 + std::sqrt(9.0 + c.traction / 5.0);
     EXPECT_NEAR(state->car.velocity.y, expected, 1e-3);
-    EXPECT_NEAR(state->car.velocity.y, c.quoted, 0.05);
+    EXPECT_NEAR(state->car.velocity.y, c.rounded, 0.05);
     EXPECT_NEAR(state->car.velocity.y, before, 1e-5);
     // Straight ahead the car stays on its line.
     EXPECT_TRUE(same_bits(state->car.velocity.x, 0.0f));
@@ -330,6 +336,10 @@ struct ReversingCase {
     float force_y;
     double torque;
 };
+
+void PrintTo(const ReversingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Reversing : public testing::TestWithParam<ReversingCase> {};
 
@@ -357,7 +367,8 @@ TEST_P(Reversing, ClampsTheAxleThatTheSignsOfZeroPick) {
 INSTANTIATE_TEST_SUITE_P(
     Physics, Reversing,
     testing::Values(
-        // The documented case: theta 0, velocity (0, -1), omega +0, straight wheels.
+        // Straight back from a northward heading: theta 0, velocity (0, -1), omega +0,
+        // straight wheels. Both zero signs are positive, so the front axle takes the clamp.
         ReversingCase{"FrontClampsLeft", 0.0f, Vec2{0.0f, -1.0f}, 0.0f, 2.0 * pi, 0.0,
                       -clamped_force, -0.0f, -clamped_force, double{-clamped_force}},
         // A yaw speed of -0 gives a yaw angle of -pi: the rear slips instead.
@@ -443,6 +454,11 @@ struct ClampCase {
     float lateral_front;
 };
 
+void PrintTo(const ClampCase& c, std::ostream* out) {
+    *out << "steer_" << c.steer_angle << (c.front_slip ? "_front_slip" : "")
+         << (c.rear_slip ? "_rear_slip" : "");
+}
+
 class FrontClamp : public testing::TestWithParam<ClampCase> {};
 
 TEST_P(FrontClamp, LimitsTheNormalisedForceToTwo) {
@@ -498,6 +514,10 @@ struct GeneralCase {
     float heading, vx, vy, angular_velocity, steer_angle, throttle, brake;
     bool front_slip, rear_slip;
 };
+
+void PrintTo(const GeneralCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class GeneralStep : public testing::TestWithParam<GeneralCase> {};
 

@@ -15,17 +15,12 @@
 #include "sim/state.h"
 #include "sim/tick.h"
 #include "soundness.h"
+#include "tests/started_state.h"
 
 namespace {
 
 using soundness::frame_fault;
 using soundness::state_fault;
-
-std::unique_ptr<AppState> started_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
 
 struct ViewSize {
     int width;

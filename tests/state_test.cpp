@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/tick.h"
+#include "tests/started_state.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ namespace {
 // A value-initialised record is what the process starts with.
 std::unique_ptr<AppState> process_start_state() {
     return std::make_unique<AppState>();
-}
-
-std::unique_ptr<AppState> started_state() {
-    auto state = process_start_state();
-    init_state(*state);
-    return state;
 }
 
 // Sets every report field to a recognisable non-zero value.

@@ -14,14 +14,9 @@
 
 #include "controls/keys.h"
 #include "sim/physics.h"
+#include "tests/started_state.h"
 
 namespace {
-
-std::unique_ptr<AppState> started_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
 
 // Throttle and steering, so that every tick leaves the car somewhere new.
 std::unique_ptr<AppState> driving_state() {

@@ -21,6 +21,7 @@
 #include "sim/state.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
+#include "tests/started_state.h"
 #include "tools/trace/csv.h"
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/number_format.h"
@@ -30,12 +31,6 @@
 #include "tools/trace/script.h"
 
 namespace {
-
-std::unique_ptr<AppState> fresh_state() {
-    std::unique_ptr<AppState> state(new AppState());
-    init_state(*state);
-    return state;
-}
 
 std::string describe(const std::vector<Command>& commands) {
     std::ostringstream out;
@@ -482,7 +477,7 @@ TEST(TraceCsv, HeaderHasTheColumnsInOrder) {
 TEST(TraceCsv, FirstRowAtRest) {
     // One tick at rest: nothing moves, every force is zero, the two lateral forces are negative
     // zeros (zero slip angles times -5), force_x a positive one, and the trail holds one point.
-    auto state = fresh_state();
+    auto state = started_state();
     std::vector<Command> commands;
     ScriptError error;
     ASSERT_TRUE(parse_script("tick", commands, error));
@@ -493,7 +488,7 @@ TEST(TraceCsv, FirstRowAtRest) {
 }
 
 TEST(TraceCsv, EveryFieldInItsColumnAndReadBackExactly) {
-    auto state = fresh_state();
+    auto state = started_state();
     // A distinct value in every field, with the awkward ones where the width is largest.
     state->car.position = {-1.17549435e-38f, 1.0f / 3.0f};
     state->car.velocity = {-3.40282347e38f, 2.5f};
@@ -565,7 +560,7 @@ TEST(TraceCsv, EveryFieldInItsColumnAndReadBackExactly) {
 TEST(TraceCsv, LongestRowFitsTheRoom) {
     // Every value at its widest: negative normal minima (15 and 24 characters) and a 20-digit
     // tick; the count stays within a 20-digit field too.
-    auto state = fresh_state();
+    auto state = started_state();
     const float fw = -1.17549435e-38f;
     const double dw = -2.2250738585072014e-308;
     for (std::size_t i = 0; i < state_field_count; ++i) {
@@ -599,7 +594,7 @@ TEST(TraceRun, EscEndsTheRunAtItsEvent) {
         {"tap up 2\ntick 3\nkey up", 3, false, 50.0f},
     };
     for (const Case& c : cases) {
-        auto state = fresh_state();
+        auto state = started_state();
         std::vector<Command> commands;
         ScriptError error;
         ASSERT_TRUE(parse_script(c.script, commands, error)) << c.script;
@@ -616,7 +611,7 @@ TEST(TraceRun, RowsAfterEveryTick) {
     ASSERT_NE(file, nullptr);
     OutputBuffer out;
     open_output(out, file);
-    auto state = fresh_state();
+    auto state = started_state();
     std::vector<Command> commands;
     ScriptError error;
     ASSERT_TRUE(parse_script("tick 2\ntap up 5\ntick 3", commands, error));
@@ -642,7 +637,7 @@ TEST(TraceRun, FrameOfTheEndState) {
     ASSERT_NE(file, nullptr);
     OutputBuffer out;
     open_output(out, file);
-    auto state = fresh_state();
+    auto state = started_state();
     tick(*state);
     write_frame(*state, 800, 600, out);
     ASSERT_TRUE(finish_output(out));
@@ -687,7 +682,7 @@ TEST(TraceOutput, AFullDeviceIsAFailureWithItsReason) {
     }
     OutputBuffer out;
     open_output(out, file);
-    auto state = fresh_state();
+    auto state = started_state();
     std::vector<Command> commands;
     ScriptError error;
     ASSERT_TRUE(parse_script("tick 100000000", commands, error));

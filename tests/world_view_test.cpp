@@ -17,6 +17,7 @@
 #include "sim/state.h"
 #include "sim/tick.h"
 #include "tests/recorded_ops.h"
+#include "tests/started_state.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ constexpr Colour axle_blue = 0xA00000;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-// AppState cannot be copied (car.type points into it), so every test gets its own.
-std::unique_ptr<AppState> fresh_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
-}
 
 std::vector<DrawOp> world_ops(const AppState& state, int width, int height) {
     DrawingSurface surface;
@@ -132,7 +126,7 @@ float exact_wrap(float v, float size) {
 }
 
 TEST(WorldView, FirstFrameAtStartUp) {
-    auto state = fresh_state();
+    auto state = started_state();
     tick(*state);
     const auto ops = world_ops(*state, 800, 600);
 
@@ -190,7 +184,7 @@ TEST(WorldView, ViewOriginWrapsIntoTheClosedView) {
         {"negative size is not wrapped", 30, -20, 20, -800, -600, 200, 100},
     };
     for (const OriginCase& c : cases) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->car.position = {c.x, c.y};
         state->scale = c.scale;
         const ViewOrigin o = view_origin(*state, c.width, c.height);
@@ -209,7 +203,7 @@ TEST(WorldView, ViewOriginIsBoundedForEveryStateAndSize) {
     for (float pos : positions) {
         for (float p : scales) {
             for (const auto& size : sizes) {
-                auto state = fresh_state();
+                auto state = started_state();
                 state->car.position = {pos, -pos};
                 state->scale = p;
                 const ViewOrigin o = view_origin(*state, size[0], size[1]);
@@ -247,7 +241,7 @@ TEST(WorldView, ViewOriginIsBoundedForEveryStateAndSize) {
 TEST(WorldView, NoPositiveSizeDrawsNothing) {
     const int sizes[][2] = {{0, 600}, {800, 0}, {0, 0}, {-1, 600}, {800, -5}, {INT_MIN, INT_MIN}};
     for (const auto& size : sizes) {
-        auto state = fresh_state();
+        auto state = started_state();
         tick(*state);
         state->show_axle_lines = true;
         EXPECT_TRUE(world_ops(*state, size[0], size[1]).empty()) << size[0] << "x" << size[1];
@@ -281,7 +275,7 @@ TEST(WorldView, ExtremeStatesDrawTheWholeCarWithSaturatedPixels) {
         {"INT_MAX view, far away", 1e30f, -1e30f, 20, INT_MAX, INT_MAX, false, 0, 0},
     };
     for (const ExtremeCase& c : cases) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->car.position = {c.x, c.y};
         state->scale = c.scale;
         state->car.heading = 0.3f;
@@ -308,7 +302,7 @@ TEST(WorldView, ExtremeStatesDrawTheWholeCarWithSaturatedPixels) {
 }
 
 TEST(WorldView, InfinitePositionSaturatesTheBodyAcross) {
-    auto state = fresh_state();
+    auto state = started_state();
     state->car.position = {inf, 0};
     const auto ops = world_ops(*state, 800, 600);
     ASSERT_EQ(ops.size(), 20u);
@@ -325,7 +319,7 @@ TEST(WorldView, InfinitePositionSaturatesTheBodyAcross) {
 // A trail dot whose centre saturates has its whole box saturated: there is no room left in
 // the int range for the radius.
 TEST(WorldView, TrailDotFarOffThePictureSaturates) {
-    auto state = fresh_state();
+    auto state = started_state();
     state->car.position = {1e30f, 0};
     trail_append(state->trail, TrailPoint{0, 0});       // 2e31 pixels to the car's left
     trail_append(state->trail, TrailPoint{1e30f, inf}); // infinitely far up
@@ -341,7 +335,7 @@ TEST(WorldView, TrailDotFarOffThePictureSaturates) {
 
 // The trail is placed about the car's wrapped position and is not wrapped itself.
 TEST(WorldView, TrailAfterAWrapLiesOffThePicture) {
-    auto state = fresh_state();
+    auto state = started_state();
     state->car.position = {30, -20};                 // drawn at (200, 100) after the wrap
     trail_append(state->trail, TrailPoint{0, 0});    // 30 m west, 20 m north: (-400, -300)
     trail_append(state->trail, TrailPoint{31, -20}); // 1 m east: (220, 100)
@@ -357,7 +351,7 @@ TEST(WorldView, TrailAfterAWrapLiesOffThePicture) {
 // A full trail is drawn oldest first, every point, before the car; the newest point is where
 // the car is, so its dot is centred on the truncated view origin.
 TEST(WorldView, FullTrailIsDrawnBeforeTheCar) {
-    auto state = fresh_state();
+    auto state = started_state();
     state->car.throttle = 100;
     state->car.steer_angle = 0.2f;
     for (int i = 0; i < 250; ++i) {
@@ -384,11 +378,12 @@ TEST(WorldView, FullTrailIsDrawnBeforeTheCar) {
 }
 
 // theta = 0.3, steering 0.1, scale 20: position (1, 2) puts the car at (20 + 400, 300 - 40).
-// The expected pixels were worked out with every product and sum rounded to single as the
-// mapping prescribes. The axle lines' far ends come from the centres before truncation: the
-// front one ends at x = trunc(411.58 - 92.11) = 319, where the truncated centre would give 318.
+// The expected pixels were worked out by hand with every product and sum rounded to single,
+// where a double evaluation would move some corners by a pixel. The axle lines' far ends come from
+// the centres before truncation: the front one ends at x = trunc(411.58 - 92.11) = 319, where the
+// truncated centre would give 318.
 TEST(WorldView, TurnedCarWithAxleLines) {
-    auto state = fresh_state();
+    auto state = started_state();
     state->car.position = {1, 2};
     state->car.heading = 0.3f;
     state->car.steer_angle = 0.1f;
@@ -428,7 +423,7 @@ TEST(WorldView, BodyMappingRoundsEachStepToSingle) {
         {1.287f, {4, -4.75f}, 20, {{504, 372}, {513, 400}, {455, 417}, {447, 389}}},
     };
     for (const BodyCase& c : cases) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->car.heading = c.heading;
         state->car.position = c.position;
         state->scale = c.scale;
@@ -446,7 +441,7 @@ TEST(WorldView, BodyMappingRoundsEachStepToSingle) {
 TEST(WorldView, AxleLinesOnlyWhileSwitchedOnAndAlways100PixelsLong) {
     const float scales[] = {1, 20, 100, -5};
     for (float p : scales) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->scale = p;
         const auto without = world_ops(*state, 800, 600);
         state->show_axle_lines = true;
@@ -461,7 +456,7 @@ TEST(WorldView, AxleLinesOnlyWhileSwitchedOnAndAlways100PixelsLong) {
             EXPECT_EQ(op.args[1], op.args[3]) << p << ": " << describe(op);
         }
     }
-    auto state = fresh_state();
+    auto state = started_state();
     state->show_axle_lines = true;
     const auto ops = world_ops(*state, 800, 600);
     ASSERT_EQ(ops.size(), 22u);
@@ -472,14 +467,14 @@ TEST(WorldView, AxleLinesOnlyWhileSwitchedOnAndAlways100PixelsLong) {
 TEST(WorldView, SlipCrossesMarkTheSlippingAxleOnly) {
     const bool switches[][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& s : switches) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->front_slip = s[0];
         state->rear_slip = s[1];
         EXPECT_EQ(describe_all(world_ops(*state, 800, 600)), start_car(s[0], s[1]))
             << "front " << s[0] << " rear " << s[1];
     }
     // The front-left cross spelled out: corner to opposite corner, both ways.
-    auto state = fresh_state();
+    auto state = started_state();
     state->front_slip = true;
     const auto ops = world_ops(*state, 800, 600);
     ASSERT_EQ(ops.size(), 24u);
@@ -503,7 +498,7 @@ TEST(WorldView, WheelHalfSizesTruncateTowardsZero) {
         {1, {399, 299}, 0, 0},     // a wheel of one point
     };
     for (const WheelCase& c : cases) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->scale = c.scale;
         const auto ops = world_ops(*state, 800, 600);
         ASSERT_EQ(ops.size(), 20u);
@@ -511,7 +506,7 @@ TEST(WorldView, WheelHalfSizesTruncateTowardsZero) {
                   upright_wheel(c.centre, c.ha, c.hl, false))
             << "scale " << c.scale;
     }
-    auto state = fresh_state();
+    auto state = started_state();
     state->scale = 24;
     const auto ops = world_ops(*state, 800, 600);
     ASSERT_EQ(ops.size(), 20u);
@@ -523,7 +518,7 @@ TEST(WorldView, WheelHalfSizesTruncateTowardsZero) {
 TEST(WorldView, NegativeScaleTurnsThePictureByHalfATurn) {
     const Vec2 positions[] = {{0, 0}, {1, 2}, {-3.5f, 1.25f}};
     for (const Vec2 pos : positions) {
-        auto state = fresh_state();
+        auto state = started_state();
         state->car.position = pos;
         state->front_slip = true;
         state->show_axle_lines = false;
@@ -542,7 +537,7 @@ TEST(WorldView, NegativeScaleTurnsThePictureByHalfATurn) {
     }
     // The front-left wheel's first corner at scale -20: 3 pixels right of and 7 above its
     // centre (415, 320), the opposite of the upright picture.
-    auto state = fresh_state();
+    auto state = started_state();
     state->scale = -20;
     const auto ops = world_ops(*state, 800, 600);
     ASSERT_EQ(ops.size(), 20u);

@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The state is big (the trail) and refuses copies; one fresh, zeroed record as at process
-    // start, then initialised as at window creation.
+    // Zeroed as at process start, then initialised as at window creation.
     std::unique_ptr<AppState> state(new AppState());
     init_state(*state);
     run_commands(*state, reader.commands, options.frame ? nullptr : &out);
