@@ -1,0 +1,224 @@
+// The car file's reader: TOML parsed by toml++, then every key and value checked.
+#include "tools/trace/car_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+#include "tools/trace/script.h"
+
+const CarFileKey car_file_keys[] = {
+    {"wheelbase", "m", "distance between the axles; half of it is the lever of the yaw speed",
+     &CarType::wheelbase},
+    {"cg_to_front_axle", "m", "reference point forward to the front axle: lever of its force",
+     &CarType::cg_to_front_axle},
+    {"cg_to_rear_axle", "m", "reference point back to the rear axle: lever of its force",
+     &CarType::cg_to_rear_axle},
+    {"mass", "kg", "mass of the car", &CarType::mass},
+    {"inertia", "kg*m^2", "moment of inertia about the vertical axis", &CarType::inertia},
+    {"body_length", "m", "outline along the forward axis (drawing only)", &CarType::body_length},
+    {"body_width", "m", "outline across the car; the wheels sit on its sides (drawing only)",
+     &CarType::body_width},
+    {"wheel_length", "m", "wheel outline along its rolling direction (drawing only)",
+     &CarType::wheel_length},
+    {"wheel_width", "m", "wheel outline across (drawing only)", &CarType::wheel_width},
+};
+const std::size_t car_file_key_count = sizeof car_file_keys / sizeof car_file_keys[0];
+
+namespace {
+
+constexpr std::size_t read_chunk_bytes = 1 << 16;
+
+// The whole file into text. False and a message when it cannot be opened or read, or is larger
+// than car_file_max_bytes.
+bool read_whole_file(const std::string& path, std::string& text, std::string& message) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        message = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        std::size_t n = std::fread(chunk.get(), 1, read_chunk_bytes, file);
+        if (text.size() + n > car_file_max_bytes) {
+            message = "cannot read " + path + ": larger than " +
+                      std::to_string(car_file_max_bytes) + " bytes, not a car file";
+            ok = false;
+            break;
+        }
+        text.append(chunk.get(), n);
+        if (n < read_chunk_bytes) {
+            if (std::ferror(file)) {
+                int error = errno;
+                message = "cannot read " + path + ": " +
+                          (error != 0 ? std::strerror(error) : "read error");
+                ok = false;
+            }
+            break;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The shortest text that reads back as the same value.
+template <typename T> std::string number_text(T value) {
+    char buffer[64];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+const char* type_name(toml::node_type type) {
+    switch (type) {
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    default:
+        return "not a value";
+    }
+}
+
+std::string key_list() {
+    std::string list;
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        list += (i == 0 ? "" : ", ");
+        list += car_file_keys[i].name;
+    }
+    return list;
+}
+
+// One key's value as a float. False and the fault (without the place) when it is not a finite
+// number that is positive in single precision.
+bool car_value(const toml::node& node, float& out, std::string& fault) {
+    if (const toml::value<std::int64_t>* integer = node.as_integer()) {
+        std::int64_t v = integer->get();
+        if (v <= 0) {
+            fault = std::to_string(v) + " is not positive";
+            return false;
+        }
+        out = static_cast<float>(v); // every int64 lies inside the float range
+        return true;
+    }
+    const toml::value<double>* floating = node.as_floating_point();
+    if (floating == nullptr) {
+        fault = std::string("not a number (") + type_name(node.type()) + ")";
+        return false;
+    }
+    double v = floating->get();
+    if (!std::isfinite(v)) {
+        fault = std::string(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + " is not finite";
+        return false;
+    }
+    if (!(v > 0.0)) {
+        fault = number_text(v) + " is not positive";
+        return false;
+    }
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (v > static_cast<double>(largest)) {
+        fault = number_text(v) + " does not fit a float (at most " + number_text(largest) + ")";
+        return false;
+    }
+    float f = static_cast<float>(v);
+    if (!(f > 0.0f)) {
+        fault = number_text(v) + " is zero as a float (at least " +
+                number_text(std::numeric_limits<float>::denorm_min()) + ")";
+        return false;
+    }
+    out = f;
+    return true;
+}
+
+const CarFileKey* find_key(std::string_view name) {
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        if (name == car_file_keys[i].name) {
+            return &car_file_keys[i];
+        }
+    }
+    return nullptr;
+}
+
+// Where a fault lies, to report the one nearest the start of the file.
+struct Place {
+    toml::source_index line = 0;
+    toml::source_index column = 0;
+};
+
+bool before(const Place& a, const Place& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+} // namespace
+
+bool load_car_file(const std::string& path, CarType& type, std::string& message) {
+    if (path.empty()) {
+        message = "the car file's name is empty";
+        return false;
+    }
+    std::string text;
+    if (!read_whole_file(path, text, message)) {
+        return false;
+    }
+    toml::table table;
+    try {
+        table = toml::parse(text, path);
+    } catch (const toml::parse_error& error) {
+        const toml::source_position& at = error.source().begin;
+        message = path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                  ": TOML syntax error: " + std::string(error.description());
+        return false;
+    }
+
+    // All keys are checked; the fault reported is the first in the file (the table's order is
+    // the keys' sort order, not the file's).
+    CarType result = type;
+    bool failed = false;
+    Place first;
+    for (auto&& [key, node] : table) {
+        std::string fault;
+        Place at;
+        const CarFileKey* known = find_key(key.str());
+        float value = 0.0f;
+        if (known == nullptr) {
+            at = Place{key.source().begin.line, key.source().begin.column};
+            fault = "unknown key " + quote_word(key.str()) +
+                    " (the keys, at the top level: " + key_list() + ")";
+        } else if (!car_value(node, value, fault)) {
+            at = Place{node.source().begin.line, node.source().begin.column};
+            fault = std::string(known->name) + ": " + fault;
+        } else {
+            result.*(known->field) = value;
+            continue;
+        }
+        if (!failed || before(at, first)) {
+            failed = true;
+            first = at;
+            message = path + ":" + std::to_string(at.line) + ": " + fault;
+        }
+    }
+    if (failed) {
+        return false;
+    }
+    type = result;
+    return true;
+}

@@ -1,0 +1,42 @@
+// The car file: the nine car-type parameters read from a TOML file. Portable.
+//
+// The file holds, at its top level and in any order, keys named as the fields of CarType, each
+// a number in SI units (metres, kg, kg*m^2):
+//
+//     mass = 1500.0      # kg
+//     wheelbase = 2      # m; integers are numbers too
+//
+// Tables (such as [car]) and dotted keys are not part of the format: their first part is an
+// unknown key. Every value must be finite and greater than zero, for the drawing-only sizes too
+// (a car outline or wheel of zero width is not drawn as a car). A TOML float is a double; it is
+// converted to single precision as static_cast<float> does (round to nearest), after checking
+// that it is at most FLT_MAX in size; a TOML integer is converted straight from its 64-bit value
+// the same way. A value that is positive but becomes zero as a float is rejected too.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "sim/state.h"
+
+// The key of each CarType field in the file, with its unit and meaning.
+struct CarFileKey {
+    const char* name;
+    const char* unit;
+    const char* meaning;
+    float CarType::*field;
+};
+
+extern const CarFileKey car_file_keys[];
+extern const std::size_t car_file_key_count;
+
+// Largest car file read, in bytes: far more than nine numbers and their comments need, and a
+// bound on what a wrong path (a device, a large log) can make the tool read.
+constexpr std::size_t car_file_max_bytes = 1 << 20;
+
+// Reads the file at path and sets the fields of type it names; the others keep their values (the
+// caller passes the defaults). On any fault type is left as it was, and message says what and
+// where: "PATH:LINE: KEY: ..." for a bad value, "PATH:LINE: unknown key 'KEY' ..." and
+// "PATH:LINE:COLUMN: TOML syntax error: ..." for the file's form, "cannot open PATH: ..." and
+// "cannot read PATH: ..." for the file itself.
+bool load_car_file(const std::string& path, CarType& type, std::string& message);
