@@ -341,29 +341,48 @@ TEST(TraceOptions, Arguments) {
     struct Case {
         std::vector<const char*> args; // after the program name
         bool ok;
-        std::string expected; // the options as "help frame WxH path", or the message
+        // The options as "help version frame WxH script car png video", each file as its quoted
+        // name or - when not given; or the message.
+        std::string expected;
     };
     const Case cases[] = {
-        {{}, true, "0 0 0x0 ''"},
-        {{"run.txt"}, true, "0 0 0x0 'run.txt'"},
-        {{"-"}, true, "0 0 0x0 '-'"},
-        {{"--help"}, true, "1 0 0x0 ''"},
-        {{"-h"}, true, "1 0 0x0 ''"},
-        {{"--frame", "800x600"}, true, "0 1 800x600 ''"},
-        {{"--frame=320x200", "s"}, true, "0 1 320x200 's'"},
-        {{"s", "--frame", "1x2"}, true, "0 1 1x2 's'"},
-        {{"--", "--frame"}, true, "0 0 0x0 '--frame'"},
+        {{}, true, "0 0 0 0x0 - - - -"},
+        {{"run.txt"}, true, "0 0 0 0x0 'run.txt' - - -"},
+        {{"-"}, true, "0 0 0 0x0 '-' - - -"},
+        {{""}, true, "0 0 0 0x0 '' - - -"},
+        {{"--help"}, true, "1 0 0 0x0 - - - -"},
+        {{"-h"}, true, "1 0 0 0x0 - - - -"},
+        {{"--version"}, true, "0 1 0 0x0 - - - -"},
+        {{"--bogus", "--help"}, true, "1 0 0 0x0 - - - -"},
+        {{"--frame", "800x600"}, true, "0 0 1 800x600 - - - -"},
+        {{"--frame=320x200", "s"}, true, "0 0 1 320x200 's' - - -"},
+        {{"s", "--frame", "1x2"}, true, "0 0 1 1x2 's' - - -"},
+        {{"--", "--frame"}, true, "0 0 0 0x0 '--frame' - - -"},
+        {{"--car", "c.toml", "--png=a.png", "--video", "v.mp4", "s"},
+         true,
+         "0 0 0 0x0 's' 'c.toml' 'a.png' 'v.mp4'"},
+        {{"--png", "./-a.png", "--car="}, false, "--car needs a file name"},
+        {{"--car", ""}, true, "0 0 0 0x0 - '' - -"},
         {{"--frame"}, false, "--frame needs a size WIDTHxHEIGHT"},
+        {{"--frame="}, false, "--frame needs a size WIDTHxHEIGHT"},
+        {{"--png"}, false, "--png needs a file name"},
+        {{"s", "--video"}, false, "--video needs a file name"},
+        {{"--png", "--frame", "800x600"},
+         false,
+         "--png needs a file name, not '--frame' (write ./--frame for a file of that name)"},
+        {{"--frame", "--png", "a.png"},
+         false,
+         "bad frame size '--png' (expected WIDTHxHEIGHT, each a whole number from 1 to 16384)"},
         {{"--frame", "800"},
          false,
          "bad frame size '800' (expected WIDTHxHEIGHT, each a whole number from 1 to 16384)"},
-        {{"--frame=", "x"},
-         false,
-         "bad frame size '' (expected WIDTHxHEIGHT, each a whole number from 1 to 16384)"},
         {{"--frame", "1x1", "--frame", "2x2"}, false, "--frame given more than once"},
+        {{"--png", "a", "--png=b"}, false, "--png given more than once"},
         {{"--fram"}, false, "unknown option '--fram' (try --help)"},
         {{"-x"}, false, "unknown option '-x' (try --help)"},
+        {{"--Frame", "1x1"}, false, "unknown option '--Frame' (try --help)"},
         {{"a", "b"}, false, "more than one script named ('a' and 'b')"},
+        {{"a", "--", "b"}, false, "more than one script named ('a' and 'b')"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"rollvex-trace"};
@@ -375,12 +394,18 @@ TEST(TraceOptions, Arguments) {
         for (const char* a : c.args) {
             joined += std::string(a) + " ";
         }
-        EXPECT_EQ(ok, c.ok) << joined;
+        EXPECT_EQ(ok, c.ok) << joined << ": " << message;
+        auto file = [](bool given, const std::string& path) {
+            return given ? quote_word(path) : std::string("-");
+        };
         if (ok) {
-            std::string got = std::to_string(options.help) + " " + std::to_string(options.frame) +
-                              " " + std::to_string(options.frame_width) + "x" +
-                              std::to_string(options.frame_height) + " " +
-                              quote_word(options.script_path);
+            std::string got =
+                std::to_string(options.help) + " " + std::to_string(options.version) + " " +
+                std::to_string(options.frame) + " " + std::to_string(options.frame_width) + "x" +
+                std::to_string(options.frame_height) + " " +
+                file(options.script_named, options.script_path) + " " +
+                file(options.car, options.car_path) + " " + file(options.png, options.png_path) +
+                " " + file(options.video, options.video_path);
             EXPECT_EQ(got, c.expected) << joined;
         } else {
             EXPECT_EQ(message, c.expected) << joined;
@@ -390,8 +415,8 @@ TEST(TraceOptions, Arguments) {
 
 TEST(TraceOptions, UsageStatesTheLimits) {
     const std::string usage = usage_text();
-    for (const char* part : {"Usage: rollvex-trace [--frame WIDTHxHEIGHT] [SCRIPT]", "10000000000",
-                             "16384", "4096", "tick,x,y,vx,vy", "Exit status"}) {
+    for (const char* part : {"Usage: rollvex-trace [--car FILE] [--frame WIDTHxHEIGHT] [SCRIPT]",
+                             "10000000000", "16384", "4096", "tick,x,y,vx,vy", "Exit status"}) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     }
 }

@@ -113,11 +113,20 @@ double terminal_speed(double traction) {
 
 } // namespace
 
-TEST(TraceCli, HelpGoesToStandardOutput) {
+TEST(TraceCli, HelpAndVersionGoToStandardOutput) {
     ChildResult r = trace("", {"--help"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out.rfind("Usage: rollvex-trace", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+    // Help wins over everything else on the line, and no script is read.
+    ChildResult mixed = trace("tick\n", {"--frame", "800x600", "--bogus", "-h"});
+    EXPECT_EQ(mixed.exit_status, 0);
+    EXPECT_EQ(mixed.out, r.out);
+    ChildResult version = trace("", {"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out.rfind("rollvex-trace ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+    EXPECT_EQ(version.err, "");
 }
 
 TEST(TraceCli, OneStepAtFullThrottleFromRest) {
@@ -284,6 +293,15 @@ TEST(TraceCli, BadInputIsAnErrorWithNothingOnStandardOutput) {
         {"tick\n", {"--frame=16385x100"}, "rollvex-trace: bad frame size '16385x100'" + sizes},
         {"tick\n", {"--frame", "-800x600"}, "rollvex-trace: bad frame size '-800x600'" + sizes},
         {"tick\n", {"--frame"}, "rollvex-trace: --frame needs a size WIDTHxHEIGHT\n"},
+        {"tick\n", {"--frame="}, "rollvex-trace: --frame needs a size WIDTHxHEIGHT\n"},
+        {"tick\n", {"--png"}, "rollvex-trace: --png needs a file name\n"},
+        {"tick\n", {"--video=", "s"}, "rollvex-trace: --video needs a file name\n"},
+        {"tick\n",
+         {"--car", "--frame", "1x1"},
+         "rollvex-trace: --car needs a file name, not '--frame' (write ./--frame for a file of "
+         "that name)\n"},
+        {"tick\n", {"--png=a", "--png", "b"}, "rollvex-trace: --png given more than once\n"},
+        {"tick\n", {"--help=1"}, "rollvex-trace: --help takes no value\n"},
         {"tick\n", {"--bogus"}, "rollvex-trace: unknown option '--bogus' (try --help)\n"},
         {"",
          {"/nonexistent/script.txt"},

@@ -35,8 +35,14 @@ int finish(OutputBuffer& out) {
 }
 
 // Reads and checks the whole script. False after printing the fault.
-bool read_script(const std::string& path, ScriptReader& reader, int& status) {
-    bool from_stdin = path.empty() || path == "-";
+bool read_script(const TraceOptions& options, ScriptReader& reader, int& status) {
+    const std::string& path = options.script_path;
+    if (options.script_named && path.empty()) {
+        // An unset variable ("$SCRIPT") must not silently read standard input.
+        status = bad_input("cannot open '': empty file name");
+        return false;
+    }
+    bool from_stdin = !options.script_named || path == "-";
     const std::string name = from_stdin ? "<stdin>" : path;
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -90,14 +96,14 @@ int main(int argc, char** argv) {
     }
     OutputBuffer out;
     open_output(out, stdout);
-    if (options.help) {
-        output_text(out, usage_text());
+    if (options.help || options.version) {
+        output_text(out, options.help ? usage_text() : version_text());
         return finish(out);
     }
 
     int status = 0;
     ScriptReader reader;
-    if (!read_script(options.script_path, reader, status)) {
+    if (!read_script(options, reader, status)) {
         return status;
     }
 

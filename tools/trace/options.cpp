@@ -1,7 +1,11 @@
-// The trace tool's options and its usage text.
+// The trace tool's options, read with CLI11: the option table, the frame size and the checks
+// that give each fault its own message.
 #include "tools/trace/options.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "tools/trace/script.h"
 
@@ -17,8 +21,30 @@ bool parse_side(std::string_view digits, int& side) {
     return true;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+// One option that takes a value, and how its absence is named in a message.
+struct ValueOption {
+    const char* name;
+    const char* needs; // "a size WIDTHxHEIGHT", "a file name"
+    bool is_file;      // a value starting with '-' is taken for a forgotten value
+    std::vector<std::string> values;
+    CLI::Option* option = nullptr;
+};
+
+// The value of an option that was given at most once, or a message.
+bool single_value(const ValueOption& v, std::string& value, std::string& message) {
+    if (v.values.size() > 1) {
+        message = std::string(v.name) + " given more than once";
+        return false;
+    }
+    value = v.values.front();
+    // "--png --frame 800x600" would otherwise write a file named "--frame". A real name that
+    // starts with '-' can be written ./-NAME.
+    if (v.is_file && value.size() > 1 && value[0] == '-') {
+        message = std::string(v.name) + " needs " + v.needs + ", not " + quote_word(value) +
+                  " (write ./" + value + " for a file of that name)";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -41,99 +67,121 @@ bool parse_frame_size(std::string_view text, int& width, int& height, std::strin
 
 bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
                      std::string& message) {
-    bool have_script = false;
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
-        if (!is_option) {
-            if (have_script) {
-                message = "more than one script named (" + quote_word(options.script_path) +
-                          " and " + quote_word(arg) + ")";
+    CLI::App app("rollvex-trace", "rollvex-trace");
+    // --help and --version print this tool's own texts, so CLI11's are switched off.
+    app.set_help_flag();
+    app.allow_extras(true); // unknown options and extra operands get messages of their own
+    app.add_flag("-h,--help", options.help)->disable_flag_override();
+    app.add_flag("--version", options.version)->disable_flag_override();
+    ValueOption values[] = {
+        {"--frame", "a size WIDTHxHEIGHT", false, {}},
+        {"--car", "a file name", true, {}},
+        {"--png", "a file name", true, {}},
+        {"--video", "a file name", true, {}},
+    };
+    for (ValueOption& v : values) {
+        v.option = app.add_option(v.name, v.values)
+                       ->expected(1)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                       ->allow_extra_args(false);
+    }
+    std::vector<std::string> scripts;
+    app.add_option("script", scripts); // all operands, so that a second one is named
+
+    // CLI11 reads "--opt=" followed by a word as "--opt word"; here it is an empty value.
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        for (const char* flag : {"--help", "--version"}) {
+            if (std::string_view(argv[i]).substr(0, std::strlen(flag) + 1) ==
+                std::string(flag) + "=") {
+                message = std::string(flag) + " takes no value";
                 return false;
             }
-            options.script_path = std::string(arg);
-            have_script = true;
-        } else if (arg == "--") {
-            options_ended = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--frame" || starts_with(arg, "--frame=")) {
-            std::string_view size;
-            if (arg == "--frame") {
-                if (i + 1 == argc) {
-                    message = "--frame needs a size WIDTHxHEIGHT";
-                    return false;
-                }
-                size = argv[++i];
-            } else {
-                size = arg.substr(8);
-            }
-            if (options.frame) {
-                message = "--frame given more than once";
+        }
+        for (const ValueOption& v : values) {
+            if (std::string_view(argv[i]) == std::string(v.name) + "=") {
+                message = std::string(v.name) + " needs " + v.needs;
                 return false;
             }
-            if (!parse_frame_size(size, options.frame_width, options.frame_height, message)) {
+        }
+    }
+    // CLI11 takes the arguments without the program name, last first.
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) {
+        args.emplace_back(argv[i]);
+    }
+    try {
+        app.parse(args);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // The one mismatch left with TakeAll: an option at the end, or "--opt=", with no value.
+        const std::string what = e.what();
+        for (const ValueOption& v : values) {
+            const std::string prefix = std::string(v.name) + ":";
+            if (what.compare(0, prefix.size(), prefix) == 0) {
+                message = std::string(v.name) + " needs " + v.needs;
                 return false;
             }
-            options.frame = true;
-        } else {
-            message = "unknown option " + quote_word(arg) + " (try --help)";
+        }
+        message = what;
+        return false;
+    } catch (const CLI::ParseError& e) {
+        message = e.what();
+        return false;
+    }
+    if (options.help || options.version) {
+        return true;
+    }
+    // CLI11 leaves "--" among the extras after it has ended the options.
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-' && extra != "--") {
+            message = "unknown option " + quote_word(extra) + " (try --help)";
             return false;
+        }
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--") {
+            scripts.push_back(extra);
+        }
+    }
+    if (scripts.size() > 1) {
+        message = "more than one script named (" + quote_word(scripts[0]) + " and " +
+                  quote_word(scripts[1]) + ")";
+        return false;
+    }
+    if (!scripts.empty()) {
+        options.script_named = true;
+        options.script_path = scripts.front();
+    }
+
+    std::string value;
+    ValueOption& frame = values[0];
+    if (frame.option->count() > 0) {
+        if (!single_value(frame, value, message) ||
+            !parse_frame_size(value, options.frame_width, options.frame_height, message)) {
+            return false;
+        }
+        options.frame = true;
+    }
+    struct FileOption {
+        ValueOption& value;
+        bool& given;
+        std::string& path;
+    };
+    const FileOption files[] = {
+        {values[1], options.car, options.car_path},
+        {values[2], options.png, options.png_path},
+        {values[3], options.video, options.video_path},
+    };
+    for (const FileOption& f : files) {
+        if (f.value.option->count() > 0) {
+            if (!single_value(f.value, f.path, message)) {
+                return false;
+            }
+            f.given = true;
         }
     }
     return true;
 }
 
-std::string usage_text() {
-    const std::string total = std::to_string(max_total_work);
-    return "Usage: rollvex-trace [--frame WIDTHxHEIGHT] [SCRIPT]\n"
-           "       rollvex-trace --help\n"
-           "\n"
-           "Drives the car model without a window and prints what it does. The script is\n"
-           "read from the file SCRIPT, or from standard input when no file (or '-') is named.\n"
-           "\n"
-           "Script: one command per line; '#' starts a comment to the end of the line; blank\n"
-           "lines are ignored; words are separated by spaces or tabs (a CR counts as a\n"
-           "space, so CR LF files work). Commands and key names are accepted in any case.\n"
-           "  key K [N]   N key events of K (default 1); one event is one press or one\n"
-           "              release, and the key handler treats both alike\n"
-           "  tap K [N]   N taps of K, each a press and a release: 2N events\n"
-           "  tick [N]    N ticks (default 1), each what one timer event does to the state\n"
-           "K is a name: up down left right shift space insert delete f1 f2 f12 pgup pgdn esc,\n"
-           "or a key code in decimal or 0x hex, from 0 to 0xffffffff. Esc ends the run where\n"
-           "it occurs, as it ends the program; the rest of the script is not run.\n"
-           "\n"
-           "The whole script is checked before anything runs. Limits: a count of at most\n" +
-           std::to_string(max_count) + "; at most " + total +
-           " key events and ticks in all (a run of\nsome hours); at most " +
-           std::to_string(max_commands) + " commands; at most " + std::to_string(max_line_bytes) +
-           " bytes on a line before any\ncomment.\n"
-           "\n"
-           "Output without --frame: a CSV header, then one row after every tick:\n"
-           "  tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,\n"
-           "  rear_slip,scale,forward_speed,lateral_speed,yaw_angle,sideslip,slip_front,\n"
-           "  slip_rear,lateral_front,lateral_rear,force_x,force_y,torque,trail_count\n"
-           "tick counts from 1; x,y and vx,vy are the car's position (m) and velocity (m/s).\n"
-           "Single-precision values are printed as %.9g, double-precision ones (yaw_angle,\n"
-           "sideslip, slip_front, slip_rear, torque) as %.17g, so every value reads back\n"
-           "exactly; switches are 0 or 1; tick and trail_count are whole numbers.\n"
-           "\n"
-           "--frame WIDTHxHEIGHT (or --frame=WIDTHxHEIGHT): no rows; at the end of the run\n"
-           "(after the last command, or at Esc) the frame of a view of that size, each side\n"
-           "1 to " +
-           std::to_string(max_frame_side) +
-           " pixels, is drawn and its operations printed in drawing order:\n"
-           "  line X0 Y0 X1 Y1 0xBBGGRR\n"
-           "  ellipse LEFT TOP RIGHT BOTTOM 0xBBGGRR\n"
-           "  arc LEFT TOP RIGHT BOTTOM XS YS XE YE\n"
-           "  text LEFT TOP RIGHT BOTTOM \"TEXT\"\n"
-           "in whole pixels, colours as 0x and lowercase hex (red in the low byte). In TEXT a\n"
-           "backslash, a double quote and any byte outside printable ASCII are written \\xNN.\n"
-           "Only the frame's own operations are listed: the program's clearing of the\n"
-           "picture to white before each frame is not one of them.\n"
-           "\n"
-           "Exit status: 0 after a run; 1 when the output could not be written; 2 for a bad\n"
-           "option, an unreadable file or a bad script line (with a message naming the line on\n"
-           "standard error and nothing on standard output).\n";
+std::string version_text() {
+    return std::string("rollvex-trace ") + trace_version + "\n";
 }
