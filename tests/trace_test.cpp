@@ -290,6 +290,84 @@ TEST(TraceScript, RandomBytesGiveAFaultOrCommandsNeverACrash) {
     }
 }
 
+TEST(TraceScript, InputEdges) {
+    struct Case {
+        const char* what;
+        std::string script;
+        bool ok;
+        std::string result; // the commands, or "LINE: message"
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string cr_alone =
+        "a line ends in CR alone (old Mac line ends): save the script with LF or CR LF line ends";
+    const Case cases[] = {
+        {"a byte-order mark", bom + "tick 2\nkey up\n", true, "tick 2;key 0x26 1;"},
+        {"only a byte-order mark", bom, true, ""},
+        {"a mark before a comment", bom + "# c\ntick", true, "tick 1;"},
+        {"a second mark is text", bom + bom + "tick", false,
+         "1: unknown command '\\xef\\xbb\\xbftick' (expected key, tap or tick)"},
+        {"a mark on line 2 is text", "tick\n" + bom + "tick", false,
+         "2: unknown command '\\xef\\xbb\\xbftick' (expected key, tap or tick)"},
+        {"half a mark", "\xEF\xBBtick", false,
+         "1: unknown command '\\xef\\xbbtick' (expected key, tap or tick)"},
+        {"half a mark and the end", "\xEF\xBB", false,
+         "1: unknown command '\\xef\\xbb' (expected key, tap or tick)"},
+        {"CR alone between lines", "tap up 5\rtick 100\r", false, "1: " + cr_alone},
+        {"CR alone after good lines", "tick\r\ntick\n# note\rtick\n", false, "3: " + cr_alone},
+        {"CR alone after a mark", bom + "tick\r\r\n", false, "1: " + cr_alone},
+        {"CR at the very end", "tick\r", true, "tick 1;"},
+        {"CR LF after a mark", bom + "tick\r\ntick 3\r\n", true, "tick 1;tick 3;"},
+    };
+    for (const Case& c : cases) {
+        // Whole, and byte by byte, which splits the mark and CR LF between pieces.
+        for (bool bytewise : {false, true}) {
+            ScriptReader reader;
+            bool ok = true;
+            if (bytewise) {
+                for (std::size_t i = 0; i < c.script.size() && ok; ++i) {
+                    ok = read_script_bytes(reader, &c.script[i], 1);
+                }
+            } else {
+                ok = read_script_bytes(reader, c.script.data(), c.script.size());
+            }
+            ok = ok && finish_script(reader);
+            EXPECT_EQ(ok, c.ok) << c.what;
+            EXPECT_EQ(ok ? describe(reader.commands)
+                         : std::to_string(reader.error.line) + ": " + reader.error.message,
+                      c.result)
+                << c.what << (bytewise ? " (byte by byte)" : "");
+        }
+    }
+}
+
+TEST(TraceScript, ByteLimitCountsEveryByte) {
+    // Blank lines and comments count, so endless empty input ends at the bound.
+    const std::string text = "tick\n\n\n# c\n"; // 11 bytes
+    ScriptReader exact;
+    exact.byte_limit = text.size();
+    ASSERT_TRUE(read_script_bytes(exact, text.data(), text.size()));
+    EXPECT_TRUE(finish_script(exact));
+
+    ScriptReader over;
+    over.byte_limit = text.size() - 1;
+    EXPECT_FALSE(read_script_bytes(over, text.data(), text.size()));
+    EXPECT_EQ(over.error.message,
+              "script longer than 10 bytes (blank lines and comments count too)");
+    EXPECT_EQ(over.error.line, 4u);
+
+    ScriptReader endless;
+    endless.byte_limit = 1000;
+    const std::string blank(64, '\n');
+    int pieces = 0;
+    while (read_script_bytes(endless, blank.data(), blank.size())) {
+        ++pieces;
+        ASSERT_LT(pieces, 100);
+    }
+    EXPECT_EQ(pieces, 15); // 15 * 64 = 960 bytes fit, the 16th piece goes past 1000
+    EXPECT_EQ(endless.bytes, 1000u);
+    EXPECT_EQ(max_script_bytes, 268435456u);
+}
+
 TEST(TraceScript, QuotedWordsArePrintableAndCut) {
     EXPECT_EQ(quote_word("up"), "'up'");
     EXPECT_EQ(quote_word(""), "''");

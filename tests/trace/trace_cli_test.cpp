@@ -320,6 +320,43 @@ TEST(TraceCli, BadInputIsAnErrorWithNothingOnStandardOutput) {
     }
 }
 
+TEST(TraceCli, ScriptInputEdges) {
+    // An empty name, as "$UNSET" gives, is not standard input.
+    ChildResult empty = trace("tick\n", {""});
+    EXPECT_EQ(empty.exit_status, 2);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "rollvex-trace: cannot open '': empty file name\n");
+
+    // A byte-order mark from a Windows editor changes nothing.
+    TempFile plain("tap up 5\r\ntick 3\r\n");
+    TempFile marked("\xEF\xBB\xBFtap up 5\r\ntick 3\r\n");
+    ChildResult a = trace("", {plain.path});
+    ChildResult b = trace("", {marked.path});
+    ASSERT_EQ(a.exit_status, 0) << a.err;
+    ASSERT_EQ(b.exit_status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(parse_csv(b.out).rows.size(), 3u);
+
+    TempFile old_mac("tap up 5\rtick 3\r");
+    ChildResult cr = trace("", {old_mac.path});
+    EXPECT_EQ(cr.exit_status, 2);
+    EXPECT_EQ(cr.out, "");
+    EXPECT_EQ(cr.err, "rollvex-trace: " + old_mac.path +
+                          ":1: a line ends in CR alone (old Mac line ends): save the script with "
+                          "LF or CR LF line ends\n");
+}
+
+TEST(TraceCli, EndlessInputEndsAtTheBound) {
+    // `yes ''` never ends; the script's byte bound does, with the pipe's last status.
+    ChildResult r =
+        run_child("/bin/sh", {"-c", "yes '' | \"$0\"", trace_exe}, "", ChildStdout::captured, 60.0);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "rollvex-trace: <stdin>:268435457: script longer than 268435456 bytes "
+                     "(blank lines and comments count too)\n");
+}
+
 TEST(TraceCli, HostileScriptsGetAnAnswerNeverACrash) {
     std::mt19937 random(5);
     std::string binary(1 << 20, '\0');

@@ -225,26 +225,78 @@ bool parse_key(std::string_view word, std::uint32_t& code, std::string& message)
     return false;
 }
 
+namespace {
+
+// One byte of the script after the byte-order mark.
+bool read_byte(ScriptReader& reader, char c) {
+    if (reader.after_cr) {
+        reader.after_cr = false;
+        // CR LF ends a line; a CR before anything else is a line end of its own, which would
+        // otherwise join the whole file into one line.
+        if (c != '\n') {
+            return fail(reader, "a line ends in CR alone (old Mac line ends): save the script "
+                                "with LF or CR LF line ends");
+        }
+    }
+    if (c == '\r') {
+        reader.after_cr = true;
+    }
+    if (c == '\n') {
+        return end_line(reader);
+    }
+    if (reader.in_comment) {
+        return true;
+    }
+    if (c == '#') {
+        reader.in_comment = true;
+    } else if (reader.pending.size() == max_line_bytes) {
+        return fail(reader, "line too long (more than " + std::to_string(max_line_bytes) +
+                                " bytes before any comment)");
+    } else {
+        reader.pending += c;
+    }
+    return true;
+}
+
+// The byte-order mark is taken only at the very start; a start that only looks like one for a
+// byte or two is read as ordinary bytes.
+bool read_start_byte(ScriptReader& reader, char c) {
+    if (c == utf8_bom[reader.bom_matched]) {
+        ++reader.bom_matched;
+        return true;
+    }
+    const std::size_t held = reader.bom_matched;
+    reader.bom_matched = utf8_bom_bytes; // the start is over
+    for (std::size_t i = 0; i < held; ++i) {
+        if (!read_byte(reader, utf8_bom[i])) {
+            return false;
+        }
+    }
+    return read_byte(reader, c);
+}
+
+} // namespace
+
 bool read_script_bytes(ScriptReader& reader, const char* data, std::size_t size) {
     if (reader.failed) {
         return false;
     }
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = data[i];
-        if (c == '\n') {
-            if (!end_line(reader)) {
-                return false;
-            }
-        } else if (reader.in_comment) {
-            continue;
-        } else if (c == '#') {
-            reader.in_comment = true;
-        } else if (reader.pending.size() == max_line_bytes) {
-            return fail(reader, "line too long (more than " + std::to_string(max_line_bytes) +
-                                    " bytes before any comment)");
-        } else {
-            reader.pending += c;
+    // Counted before reading, so that endless input stops at the bound and not at memory's end.
+    const std::uint64_t room =
+        reader.bytes < reader.byte_limit ? reader.byte_limit - reader.bytes : 0;
+    const bool over = size > room;
+    const std::size_t n = over ? static_cast<std::size_t>(room) : size;
+    reader.bytes += n;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool ok = reader.bom_matched < utf8_bom_bytes ? read_start_byte(reader, data[i])
+                                                      : read_byte(reader, data[i]);
+        if (!ok) {
+            return false;
         }
+    }
+    if (over) {
+        return fail(reader, "script longer than " + std::to_string(reader.byte_limit) +
+                                " bytes (blank lines and comments count too)");
     }
     return true;
 }
@@ -252,6 +304,16 @@ bool read_script_bytes(ScriptReader& reader, const char* data, std::size_t size)
 bool finish_script(ScriptReader& reader) {
     if (reader.failed) {
         return false;
+    }
+    // A start that was the first byte or two of the mark and then ended is ordinary text.
+    if (reader.bom_matched < utf8_bom_bytes) {
+        const std::size_t held = reader.bom_matched;
+        reader.bom_matched = utf8_bom_bytes;
+        for (std::size_t i = 0; i < held; ++i) {
+            if (!read_byte(reader, utf8_bom[i])) {
+                return false;
+            }
+        }
     }
     return end_line(reader);
 }

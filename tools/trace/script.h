@@ -22,6 +22,15 @@ constexpr std::size_t max_commands = 10'000'000;
 // Longest command part of a line, in bytes; a comment after it may be of any length.
 constexpr std::size_t max_line_bytes = 4096;
 
+// Largest whole script, in bytes, blank lines and comments included: room for max_commands
+// commands of two dozen bytes each, and a bound on endless input (`yes ''`, a growing file)
+// that is reached in well under a second.
+constexpr std::uint64_t max_script_bytes = std::uint64_t{256} << 20;
+
+// The UTF-8 byte-order mark some editors put at the start of a file; skipped there.
+constexpr char utf8_bom[] = "\xEF\xBB\xBF";
+constexpr std::size_t utf8_bom_bytes = 3;
+
 enum class CommandKind : std::uint8_t {
     key,  // count events of key_code
     tap,  // count taps of key_code, each a press and a release
@@ -48,9 +57,13 @@ struct ScriptReader {
     std::uint64_t line = 1;       // line being read
     std::string pending;          // command part of that line read so far
     bool in_comment = false;      // past a '#' on that line
+    bool after_cr = false;        // the last byte was a CR: only LF (or the end) may follow
+    std::uint64_t bytes = 0;      // bytes of the script read so far
+    std::size_t bom_matched = 0;  // leading bytes that matched the byte-order mark so far
     bool failed = false;
     ScriptError error;
-    std::size_t command_limit = max_commands; // lowered only by tests
+    std::size_t command_limit = max_commands;    // lowered only by tests
+    std::uint64_t byte_limit = max_script_bytes; // lowered only by tests
 };
 
 // Feeds the next bytes of the script. Returns false once the script has a fault.

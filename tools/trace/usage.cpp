@@ -31,7 +31,10 @@ std::string usage_text() {
            std::to_string(max_count) + "; at most " + total +
            " key events and ticks in all (a run of\nsome hours); at most " +
            std::to_string(max_commands) + " commands; at most " + std::to_string(max_line_bytes) +
-           " bytes on a line before any\ncomment.\n"
+           " bytes on a line before any\ncomment; at most " + std::to_string(max_script_bytes) +
+           " bytes in all (256 MiB), blank lines and comments\nincluded. Lines end in LF or CR LF; "
+           "a CR followed by anything but LF is an error.\n"
+           "An empty SCRIPT name ('') is an error, not standard input.\n"
            "\n"
            "Output without --frame: a CSV header, then one row after every tick:\n"
            "  tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,\n"
