@@ -1,0 +1,18 @@
+// Ellipse into the pixel store: outlined one pixel wide in the pen's colour, filled white.
+#pragma once
+
+#include <cstdint>
+
+#include "display/raster/pixel_view.h"
+
+// Draws the ellipse in the box with corners (left, top) and (right, bottom), given in any
+// order, outline in pixel (0x00RRGGBB), as the platform's Ellipse with a one-pixel solid pen
+// and the white brush draws it:
+// - With the corners put in order, the box covers columns left ... right - 1 and rows
+//   top ... bottom - 1; an empty box draws nothing.
+// - A box no more than 2 wide or high (width and height taken as wrapping 32-bit differences)
+//   is drawn as a rectangle: its border in the pen colour, its inside white.
+// - Otherwise the inside, row by row from the quarter walk (each row of the upper half
+//   mirrors one of the lower half), is filled white first; the outline is then the closed
+//   polyline through the four mirrored quarter walks.
+void raster_ellipse(PixelView view, int left, int top, int right, int bottom, std::uint32_t pixel);

@@ -1,0 +1,29 @@
+// The outline points of one quarter of an ellipse, shared by the ellipse and the arc, and the
+// drawing of a polyline through points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/raster/pixel_view.h"
+
+struct RasterPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// The quarter outline of the ellipse in a width x height box, relative to the box's top-left
+// corner: from (width - 1, height / 2) going left and down (y grows away from the centre row in
+// this frame) to the first point with x below width / 2, one pixel step at a time (an
+// integer midpoint walk on 8*a^2 and 8*b^2 with a = width - 1, b = height - 1; 64-bit terms
+// that wrap, as the platform computes them). No more than limit points are produced.
+void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out);
+
+// Every segment from points[i] to points[i + 1] as a line (end pixels left out), and when
+// closed the one from the last point back to the first.
+void raster_polyline(PixelView view, const std::vector<RasterPoint>& points, bool closed,
+                     std::uint32_t pixel);
+
+// The number of points the platform makes room for from a 32-bit count: false when the count
+// wraps negative (the allocation then fails and nothing is drawn).
+bool point_room(int count, std::size_t& room);

@@ -1,0 +1,26 @@
+// Filling rectangles of the pixel store, clipped to it, and the store's form of a colour.
+#pragma once
+
+#include <cstdint>
+
+#include "display/raster/pixel_view.h"
+
+// A half-open rectangle [left, right) x [top, bottom); empty when right <= left or
+// bottom <= top.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// 0x00BBGGRR (the drawing list's colour) as the store's 0x00RRGGBB word.
+inline std::uint32_t store_pixel(std::uint32_t colour) {
+    return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+// The rectangle cut to the store; false when nothing of it is left.
+bool clip_to_view(PixelView view, PixelRect& rect);
+
+// Every pixel of the rectangle that lies in the store set to pixel.
+void fill_rect(PixelView view, PixelRect rect, std::uint32_t pixel);
