@@ -24,20 +24,13 @@ int wrap(long long v) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
 }
 
-// The fraction of the background kept under each coverage level for black text, out of 255:
-// 0 keeps it all, 16 none; the curve is gamma-like (about 77 x^0.43 read backwards). Level 1
-// leaves the pixel as it is, as measured on the platform.
-constexpr std::uint8_t kept_by_level[text_full_level + 1] = {0xFF, 0xFF, 0xF0, 0xE9, 0xE1, 0xD9,
-                                                             0xD0, 0xC7, 0xBD, 0xB2, 0xA7, 0x9A,
-                                                             0x8C, 0x7C, 0x68, 0x4D, 0x00};
-
 // A component darkened by a level: c * kept / 255, rounded down.
 struct BlendTable {
     std::uint8_t value[text_full_level + 1][256];
     constexpr BlendTable() : value() {
         for (int level = 0; level <= text_full_level; ++level) {
             for (int c = 0; c < 256; ++c) {
-                value[level][c] = static_cast<std::uint8_t>(c * kept_by_level[level] / 255);
+                value[level][c] = static_cast<std::uint8_t>(c * text_level_kept[level] / 255);
             }
         }
     }
@@ -68,10 +61,12 @@ void fill(PixelView view, const Box& box, std::uint32_t colour) {
     }
 }
 
-// One glyph box at (x, y) blended into the view where it meets the clip box.
+// One glyph with its box's top-left corner at (x, y), blended into the view where it meets
+// the clip box; only its runs of marking levels are visited. over_white: every pixel under the
+// box is known to be white, so the prepared results over white are copied.
 void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x, int y,
-                const Box& clip) {
-    if (g.width == 0) {
+                const Box& clip, bool over_white) {
+    if (g.span_count == 0) {
         return;
     }
     const Box box = intersect({x, y, wrap(static_cast<long long>(x) + g.width),
@@ -80,17 +75,32 @@ void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x,
     if (box.empty()) {
         return;
     }
-    for (int py = box.top; py < box.bottom; ++py) {
-        const std::uint8_t* levels = font.levels.data() + g.offset +
-                                     static_cast<std::size_t>(py - y) * g.width + (box.left - x);
+    // The box is not empty, so x + width and y + height did not wrap: no sum below overflows.
+    const TextSpan* span = font.spans.data() + g.first_span;
+    const TextSpan* end = span + g.span_count;
+    for (; span != end; ++span) {
+        const int py = y + span->row;
+        if (py < box.top || py >= box.bottom) {
+            continue;
+        }
+        const int from = std::max(x + span->start, box.left);
+        const int to = std::min(x + span->start + span->length, box.right);
+        if (from >= to) {
+            continue;
+        }
+        const std::size_t first =
+            g.offset + static_cast<std::size_t>(span->row) * g.width + (from - x);
         std::uint32_t* row = view.pixels + static_cast<std::size_t>(py) * view.width;
-        for (int px = box.left; px < box.right; ++px) {
+        if (over_white) {
+            std::copy(font.on_white.data() + first, font.on_white.data() + first + (to - from),
+                      row + from);
+            continue;
+        }
+        const std::uint8_t* levels = font.levels.data() + first;
+        for (int px = from; px < to; ++px) {
             const int level = *levels++;
-            if (level >= text_full_level) {
-                row[px] = black;
-            } else if (level > 0) {
-                row[px] = blend(row[px], level);
-            }
+            const std::uint32_t under = row[px];
+            row[px] = under == white ? font.on_white[first + (px - from)] : blend(under, level);
         }
     }
 }
@@ -115,11 +125,22 @@ void draw_line_text(PixelView view, const TextFont& font, const unsigned char* c
     if (!box.empty()) {
         fill(view, box, white);
     }
+    // A glyph box inside the white box that starts right of every earlier glyph's box lies on
+    // white only (glyph boxes stay within the line's ascent and descent).
+    const long long white_left = x;
+    const long long white_right = static_cast<long long>(x) + width;
+    long long marked_right = white_left;
     int pen = x;
     for (int i = 0; i < count; ++i) {
         const TextGlyph& g = font.glyphs[chars[i]];
-        draw_glyph(view, font, g, wrap(static_cast<long long>(pen) + g.left),
-                   wrap(static_cast<long long>(baseline) - g.top), clip);
+        const int gx = wrap(static_cast<long long>(pen) + g.left);
+        const bool over_white =
+            gx >= marked_right && static_cast<long long>(gx) + g.width <= white_right;
+        draw_glyph(view, font, g, gx, wrap(static_cast<long long>(baseline) - g.top), clip,
+                   over_white);
+        if (g.span_count > 0) {
+            marked_right = std::max(marked_right, static_cast<long long>(gx) + g.width);
+        }
         pen = wrap(static_cast<long long>(pen) + g.advance);
     }
 }

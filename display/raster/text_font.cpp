@@ -124,6 +124,29 @@ bool derive_scale(FT_Face face, FontScale& s, std::string& error) {
 
 // Renders one glyph into the font's level store and fills in its box and advance; false when
 // FreeType cannot load it even unhinted.
+// The glyph's runs of marking levels, row by row, from its levels already in the store.
+void find_spans(TextGlyph& glyph, const std::vector<std::uint8_t>& levels,
+                std::vector<TextSpan>& spans) {
+    glyph.first_span = static_cast<std::uint32_t>(spans.size());
+    for (int row = 0; row < glyph.height; ++row) {
+        const std::uint8_t* line =
+            levels.data() + glyph.offset + static_cast<std::size_t>(row) * glyph.width;
+        int col = 0;
+        while (col < glyph.width) {
+            if (line[col] < text_lowest_marking_level) {
+                ++col;
+                continue;
+            }
+            const int start = col;
+            while (col < glyph.width && line[col] >= text_lowest_marking_level) {
+                ++col;
+            }
+            spans.push_back(TextSpan{row, start, col - start});
+        }
+    }
+    glyph.span_count = static_cast<std::uint32_t>(spans.size()) - glyph.first_span;
+}
+
 bool prepare_glyph(FT_Face face, const FontScale& s, FT_UInt index, TextGlyph& glyph,
                    std::vector<std::uint8_t>& levels) {
     FT_Int32 flags =
@@ -273,13 +296,20 @@ bool load_text_font_from_memory(const std::uint8_t* data, std::size_t size, Text
     loaded.height = static_cast<int>(s.ascent + s.descent);
     for (int byte = 1; byte < 256; ++byte) {
         const FT_UInt index = FT_Get_Char_Index(ft.face, unicode_of_byte(byte));
-        if (!prepare_glyph(ft.face, s, index, loaded.glyphs[byte], loaded.levels)) {
+        TextGlyph& glyph = loaded.glyphs[byte];
+        if (!prepare_glyph(ft.face, s, index, glyph, loaded.levels)) {
             char text[64];
             std::snprintf(text, sizeof text, "glyph %u (byte 0x%02x) cannot be loaded", index,
                           byte);
             error = text;
             return false;
         }
+        find_spans(glyph, loaded.levels, loaded.spans);
+    }
+    loaded.on_white.reserve(loaded.levels.size());
+    for (std::uint8_t level : loaded.levels) {
+        const std::uint32_t c = text_level_kept[level]; // 255 * kept / 255
+        loaded.on_white.push_back(c << 16 | c << 8 | c);
     }
     font = std::move(loaded);
     return true;
