@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/key_names.h"
@@ -22,6 +23,7 @@
 #include "sim/state_fields.h"
 #include "sim/tick.h"
 #include "tests/started_state.h"
+#include "tools/trace/car_file.h"
 #include "tools/trace/csv.h"
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/number_format.h"
@@ -494,8 +496,63 @@ TEST(TraceOptions, Arguments) {
 TEST(TraceOptions, UsageStatesTheLimits) {
     const std::string usage = usage_text();
     for (const char* part : {"Usage: rollvex-trace [--car FILE] [--frame WIDTHxHEIGHT] [SCRIPT]",
-                             "10000000000", "16384", "4096", "tick,x,y,vx,vy", "Exit status"}) {
+                             "10000000000", "16384", "4096", "268435456", "Exit status"}) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(TraceOptions, UsageListsEveryColumnWithItsUnitAndTime) {
+    const std::string usage = usage_text();
+    std::vector<std::string> lines = split(usage, '\n');
+    // The entry of a name: the line that starts with two spaces and the name, then spaces.
+    auto entry = [&](const std::string& name) -> std::string {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (l.rfind("  " + name + " ", 0) == 0) {
+                // With its continuation lines, which are indented further.
+                std::string all = l;
+                for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("      ", 0) == 0;
+                     ++j) {
+                    all += " " + lines[j];
+                }
+                // Runs of spaces as one, so that a wrapped phrase is found whole.
+                std::string one;
+                for (char c : all) {
+                    if (c != ' ' || one.empty() || one.back() != ' ') {
+                        one += c;
+                    }
+                }
+                return one;
+            }
+        }
+        return "";
+    };
+    std::vector<std::string> header = split(csv_header().substr(0, csv_header().size() - 1), ',');
+    ASSERT_EQ(header.size(), state_field_count + 2);
+    EXPECT_NE(entry("tick"), "");
+    EXPECT_NE(entry("time").find(" s "), std::string::npos) << entry("time");
+    EXPECT_NE(entry("time").find("tick/100"), std::string::npos) << entry("time");
+    for (std::size_t i = 0; i < state_field_count; ++i) {
+        const StateField& f = state_fields[i];
+        EXPECT_EQ(header[i + 2], f.name);
+        const std::string e = entry(f.name);
+        ASSERT_NE(e, "") << f.name << " not listed";
+        EXPECT_NE(e.find(std::string(" ") + f.unit + " "), std::string::npos) << e;
+        const char* tag = f.time == FieldTime::control   ? "[keys]"
+                          : f.time == FieldTime::in_step ? "[step]"
+                                                         : "[end]";
+        EXPECT_NE(e.find(tag), std::string::npos) << e;
+    }
+    for (const char* legend : {"\n[end]  ", "\n[keys] ", "\n[step] "}) {
+        EXPECT_NE(usage.find(legend), std::string::npos) << legend;
+    }
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        const std::string e = entry(car_file_keys[i].name);
+        EXPECT_NE(e.find(car_file_keys[i].unit), std::string::npos) << e;
+        EXPECT_NE(e.find("(built in: "), std::string::npos) << e;
+    }
+    for (const std::string& l : lines) {
+        EXPECT_LE(l.size(), 80u) << l;
     }
 }
 
@@ -572,9 +629,38 @@ TEST(TraceNumbers, SameTextAsPrintf) {
 
 TEST(TraceCsv, HeaderHasTheColumnsInOrder) {
     EXPECT_EQ(csv_header(),
-              "tick,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,"
+              "tick,time,x,y,vx,vy,heading,angular_velocity,steer_angle,throttle,brake,front_slip,"
               "rear_slip,scale,forward_speed,lateral_speed,yaw_angle,sideslip,slip_front,"
               "slip_rear,lateral_front,lateral_rear,force_x,force_y,torque,trail_count\n");
+}
+
+TEST(TraceCsv, TimeIsTheExactDecimalOfHundredths) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0.00"},
+        {1, "0.01"},
+        {2, "0.02"},
+        {3, "0.03"},
+        {10, "0.10"},
+        {99, "0.99"},
+        {100, "1.00"},
+        {101, "1.01"},
+        {6000, "60.00"},
+        {12345, "123.45"},
+        {10000000000, "100000000.00"}, // the largest script's last tick
+        {18446744073709551615u, "184467440737095516.15"},
+    };
+    for (const auto& c : cases) {
+        char text[32];
+        char* end = format_tick_time(text, c.first);
+        EXPECT_EQ(std::string(text, end), c.second) << c.first;
+    }
+    // Against tick * 0.01 in double precision, which is what the column stands for: the
+    // decimal reads back to the nearest double of tick / 100 for every tick of a long run.
+    for (std::uint64_t tick = 0; tick < 2000000; tick += 7) {
+        char text[32];
+        *format_tick_time(text, tick) = '\0';
+        ASSERT_EQ(std::strtod(text, nullptr), static_cast<double>(tick) / 100.0) << tick;
+    }
 }
 
 TEST(TraceCsv, FirstRowAtRest) {
@@ -587,7 +673,7 @@ TEST(TraceCsv, FirstRowAtRest) {
     run_commands(*state, commands, nullptr);
     char row[csv_row_max];
     std::size_t n = format_csv_row(row, 1, *state);
-    EXPECT_EQ(std::string(row, n), "1,0,0,0,0,0,0,0,0,0,0,0,20,0,0,0,0,0,0,-0,-0,0,0,0,1\n");
+    EXPECT_EQ(std::string(row, n), "1,0.01,0,0,0,0,0,0,0,0,0,0,0,20,0,0,0,0,0,0,-0,-0,0,0,0,1\n");
 }
 
 TEST(TraceCsv, EveryFieldInItsColumnAndReadBackExactly) {
@@ -623,7 +709,9 @@ TEST(TraceCsv, EveryFieldInItsColumnAndReadBackExactly) {
     ASSERT_EQ(text.back(), '\n');
     text.pop_back();
     std::vector<std::string> f = split(text, ',');
-    ASSERT_EQ(f.size(), 25u) << text;
+    ASSERT_EQ(f.size(), 26u) << text;
+    EXPECT_EQ(f[1], "184467440737095516.15");
+    f.erase(f.begin() + 1); // the fields below are numbered as before the time column
     auto single = [](const std::string& s) { return std::strtof(s.c_str(), nullptr); };
     auto same_single = [&](const std::string& s, float v) {
         float back = single(s);
@@ -677,7 +765,7 @@ TEST(TraceCsv, LongestRowFitsTheRoom) {
     state->trail.count = trail_capacity;
     char row[csv_row_max];
     std::size_t n = format_csv_row(row, std::numeric_limits<std::uint64_t>::max(), *state);
-    EXPECT_EQ(n, 20 + 1 + 16 * 16 + 5 * 25 + 2 * 2 + 3 + 1u);
+    EXPECT_EQ(n, 20 + 1 + 22 + 16 * 16 + 5 * 25 + 2 * 2 + 3 + 1u); // the time: 21 and a comma
     EXPECT_LE(n, csv_row_max);
 }
 
@@ -727,10 +815,11 @@ TEST(TraceRun, RowsAfterEveryTick) {
     EXPECT_EQ(lines[0] + "\n", csv_header());
     for (std::size_t i = 1; i <= 5; ++i) {
         std::vector<std::string> f = split(lines[i], ',');
-        ASSERT_EQ(f.size(), 25u);
+        ASSERT_EQ(f.size(), 26u);
         EXPECT_EQ(f[0], std::to_string(i));
-        EXPECT_EQ(f[8], i <= 2 ? "0" : "100"); // throttle
-        EXPECT_EQ(f[24], std::to_string(i));   // trail count
+        EXPECT_EQ(f[1], "0.0" + std::to_string(i)); // time
+        EXPECT_EQ(f[9], i <= 2 ? "0" : "100");      // throttle
+        EXPECT_EQ(f[25], std::to_string(i));        // trail count
     }
     EXPECT_EQ(lines[6], "");
 }

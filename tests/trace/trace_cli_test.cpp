@@ -16,6 +16,7 @@
 namespace {
 
 const std::string trace_exe = ROLLVEX_TRACE_EXE;
+const std::string examples_dir = ROLLVEX_EXAMPLES_DIR;
 
 ChildResult trace(const std::string& input, const std::vector<std::string>& args = {},
                   ChildStdout mode = ChildStdout::captured) {
@@ -133,7 +134,8 @@ TEST(TraceCli, OneStepAtFullThrottleFromRest) {
     ChildResult r = trace("tap up 5 # throttle 100\ntick\n");
     ASSERT_EQ(r.exit_status, 0) << r.err;
     Csv csv = parse_csv(r.out);
-    ASSERT_EQ(csv.columns.size(), 25u);
+    ASSERT_EQ(csv.columns.size(), 26u);
+    EXPECT_EQ(csv.columns[1], "time");
     ASSERT_EQ(csv.rows.size(), 1u);
     // T = 100 * 100 N from rest (no brake); a_f = T / 1500 kg in single precision. The velocity
     // is dt * a_f and the position, from the new velocity, dt * dt * a_f, each rounded to single.
@@ -141,6 +143,7 @@ TEST(TraceCli, OneStepAtFullThrottleFromRest) {
     const float vy = 0.01f * a_f;
     const float y = 0.01f * vy;
     EXPECT_EQ(csv.field(0, "tick"), "1");
+    EXPECT_EQ(csv.field(0, "time"), "0.01");
     EXPECT_EQ(csv.single(0, "vy"), vy);
     EXPECT_EQ(csv.single(0, "y"), y);
     EXPECT_EQ(csv.field(0, "x"), "0");
@@ -177,6 +180,7 @@ TEST(TraceCli, TerminalSpeeds) {
         EXPECT_EQ(csv.field(last, "rear_slip"), c.rear_slip);
         EXPECT_EQ(csv.field(last, "heading"), "0");
         EXPECT_EQ(csv.field(last, "trail_count"), "199");
+        EXPECT_EQ(csv.field(last, "time"), "60.00");
     }
     EXPECT_NEAR(terminal_speed(10000.0), 41.8, 0.05);
     EXPECT_NEAR(terminal_speed(5000.0), 28.8, 0.05);
@@ -247,6 +251,53 @@ TEST(TraceCli, FirstFrameAt800x600) {
         EXPECT_TRUE(has(line)) << line << " not in\n" << r.out;
     }
     EXPECT_TRUE(has("text 10 80 410 240 \"f.lat front    -0.00 N\""));
+}
+
+TEST(TraceCli, CarFile) {
+    const std::string drive = "tap up 5\ntap right 3\ntick 300\n";
+    // The sample file holds the built-in car: the same rows and the same frame as without it.
+    const std::string sample = examples_dir + "/car.toml";
+    ChildResult plain = trace(drive);
+    ChildResult with_sample = trace(drive, {"--car", sample});
+    ASSERT_EQ(with_sample.exit_status, 0) << with_sample.err;
+    EXPECT_EQ(with_sample.err, "");
+    EXPECT_EQ(with_sample.out, plain.out);
+    EXPECT_EQ(trace(drive, {"--car=" + sample, "--frame", "640x480"}).out,
+              trace(drive, {"--frame", "640x480"}).out);
+
+    // Twice the mass: half the acceleration from rest in the first step (10000 N of traction).
+    TempFile heavy("mass = 3000 # kg\n");
+    ChildResult r = trace("tap up 5\ntick\n", {"--car", heavy.path});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(parse_csv(r.out).single(0, "vy"), 0.01f * (10000.0f / 3000.0f));
+    // A longer body is drawn longer: 4 m at 20 pixels per metre is 40 pixels each way.
+    TempFile longer("body_length = 4.0\n");
+    ChildResult frame = trace("tick\n", {"--car", longer.path, "--frame", "800x600"});
+    EXPECT_NE(frame.out.find("line 385 260 415 260 0x0000a0\n"), std::string::npos) << frame.out;
+
+    struct Bad {
+        std::string text;
+        std::string message_end; // the message after "rollvex-trace: PATH:"
+    };
+    const Bad bad[] = {
+        {"mass = 0\n", "1: mass: "},
+        {"# the car\nspeed = 3\n", "2: unknown key 'speed'"},
+        {"inertia = \"big\"\n", "1: inertia: "},
+    };
+    for (const Bad& b : bad) {
+        TempFile file(b.text);
+        ChildResult e = trace(drive, {"--car", file.path});
+        EXPECT_EQ(e.exit_status, 2) << b.text;
+        EXPECT_EQ(e.out, "") << b.text;
+        const std::string start = "rollvex-trace: " + file.path + ":" + b.message_end;
+        EXPECT_EQ(e.err.rfind(start, 0), 0u) << e.err;
+        EXPECT_EQ(e.err.find('\n'), e.err.size() - 1) << e.err;
+    }
+    ChildResult missing = trace(drive, {"--car", "/nonexistent/car.toml"});
+    EXPECT_EQ(missing.exit_status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("rollvex-trace: cannot open /nonexistent/car.toml", 0), 0u)
+        << missing.err;
 }
 
 TEST(TraceCli, ScriptFromAFileOrStandardInput) {

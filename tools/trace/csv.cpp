@@ -1,5 +1,5 @@
-// CSV rows of the state, formatted straight into the output buffer, one column per field of
-// the state's table after the tick number.
+// CSV rows of the state, formatted straight into the output buffer: the tick number, its
+// simulated time, then one column per field of the state's table.
 #include "tools/trace/csv.h"
 
 #include <charconv>
@@ -14,7 +14,7 @@ char* format_count(char* out, std::uint64_t value) {
 }
 
 std::string make_header() {
-    std::string header = "tick";
+    std::string header = "tick,time";
     for (std::size_t i = 0; i < state_field_count; ++i) {
         header += ',';
         header += state_fields[i].name;
@@ -30,8 +30,19 @@ const std::string& csv_header() {
     return header;
 }
 
+char* format_tick_time(char* out, std::uint64_t tick) {
+    char* p = format_count(out, tick / ticks_per_second);
+    const unsigned hundredths = static_cast<unsigned>(tick % ticks_per_second);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + hundredths / 10);
+    *p++ = static_cast<char>('0' + hundredths % 10);
+    return p;
+}
+
 std::size_t format_csv_row(char* out, std::uint64_t tick, const AppState& state) {
     char* p = format_count(out, tick);
+    *p++ = ',';
+    p = format_tick_time(p, tick);
     for (std::size_t i = 0; i < state_field_count; ++i) {
         const StateField& f = state_fields[i];
         *p++ = ',';

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/state.h"
+#include "tools/trace/car_file.h"
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/options.h"
 #include "tools/trace/output.h"
@@ -106,10 +107,17 @@ int main(int argc, char** argv) {
     if (!read_script(options, reader, status)) {
         return status;
     }
+    // The car file is read before the run, so that a bad one writes nothing.
+    CarType car_type;
+    load_default_car_type(car_type);
+    if (options.car && !load_car_file(options.car_path, car_type, message)) {
+        return bad_input(message);
+    }
 
     // Zeroed as at process start, then initialised as at window creation.
     std::unique_ptr<AppState> state(new AppState());
     init_state(*state);
+    state->car_type = car_type; // car.type already points at it
     run_commands(*state, reader.commands, options.frame ? nullptr : &out);
     if (options.frame && !out.failed) {
         write_frame(*state, options.frame_width, options.frame_height, out);
