@@ -1,0 +1,24 @@
+// Whether an approximation hi + lo, within err * |hi| of the exact value, decides the double
+// nearest that value. With e = 1 + 2^54 err (and a margin): if hi + lo * e still rounds to hi,
+// then |lo| <= h / e for the half-ulp h on lo's side of hi, and |lo| + err |hi| < h since
+// |hi| <= 2^54 h; the exact value then lies strictly inside hi's rounding interval.
+#pragma once
+
+#include "numerics/double_double.h"
+
+namespace cr::detail {
+
+// The factor for a relative error bound 2^-65: 1 + 2^-11, plus 2^-19 for the rounding of
+// lo * e and a tie in the sum.
+constexpr double rounding_factor_2_65 = 1.0 + 0x1p-11 + 0x1p-19;
+
+// For normal hi with |lo| <= ulp(hi)/2 (as fast_two_sum leaves them). On true, out = hi.
+inline bool rounding_decided(DoubleDouble v, double factor, double& out) {
+    if (v.hi == v.hi + v.lo * factor) {
+        out = v.hi;
+        return true;
+    }
+    return false;
+}
+
+} // namespace cr::detail

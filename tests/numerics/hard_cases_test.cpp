@@ -1,0 +1,76 @@
+// Arguments whose exact sine, cosine or arc tangent lies within 2^-28 ulp or so of a rounding
+// boundary, found by tests/numerics/find_hard_cases.cpp (MPFR at 320 bits measured each):
+// the fast path cannot decide them, so they exercise the slow path's rising precision.
+#include <gtest/gtest.h>
+
+#include "numerics/trig.h"
+#include "tests/numerics/mpfr_judge.h"
+
+namespace {
+
+enum class Fn { sin, cos, atan2 };
+
+struct HardCase {
+    Fn fn;
+    double a;
+    double b; // x of atan2
+};
+
+const HardCase hard_cases[] = {
+#include "tests/numerics/hard_cases.inc"
+};
+
+TEST(HardCases, EachRoundsLikeMpfrAndLiesNearABoundary) {
+    judge::use_double_range();
+    for (const HardCase& c : hard_cases) {
+        double got = 0, want = 0, distance = 0;
+        switch (c.fn) {
+        case Fn::sin:
+            got = cr::sin(c.a);
+            want = judge::sin(c.a);
+            distance = judge::boundary_distance_sin(c.a);
+            break;
+        case Fn::cos:
+            got = cr::cos(c.a);
+            want = judge::cos(c.a);
+            distance = judge::boundary_distance_cos(c.a);
+            break;
+        case Fn::atan2:
+            got = cr::atan2(c.a, c.b);
+            want = judge::atan2(c.a, c.b);
+            distance = judge::boundary_distance_atan2(c.a, c.b);
+            break;
+        }
+        EXPECT_TRUE(judge::same(got, want)) << judge::hex(c.a) << ", " << judge::hex(c.b) << ": "
+                                            << judge::hex(got) << ", nearest " << judge::hex(want);
+        // Still a hard case: nearer to the boundary than the fast path's bound can resolve.
+        EXPECT_LT(distance, 0x1p-20) << judge::hex(c.a);
+    }
+}
+
+// The same arguments negated, and their atan2 in the other quadrants.
+TEST(HardCases, SymmetricPartnersRoundLikeMpfr) {
+    judge::use_double_range();
+    for (const HardCase& c : hard_cases) {
+        if (c.fn == Fn::atan2) {
+            for (double sy : {1.0, -1.0}) {
+                for (double sx : {1.0, -1.0}) {
+                    EXPECT_TRUE(judge::same(cr::atan2(sy * c.a, sx * c.b),
+                                            judge::atan2(sy * c.a, sx * c.b)))
+                        << judge::hex(sy * c.a) << ", " << judge::hex(sx * c.b);
+                    EXPECT_TRUE(judge::same(cr::atan2(sy * c.b, sx * c.a),
+                                            judge::atan2(sy * c.b, sx * c.a)))
+                        << judge::hex(sy * c.b) << ", " << judge::hex(sx * c.a);
+                }
+            }
+        } else {
+            EXPECT_TRUE(judge::same(cr::sin(-c.a), judge::sin(-c.a))) << judge::hex(-c.a);
+            EXPECT_TRUE(judge::same(cr::cos(-c.a), judge::cos(-c.a))) << judge::hex(-c.a);
+            const cr::SinCos both = cr::sincos(c.a);
+            EXPECT_TRUE(judge::same(both.sin, judge::sin(c.a))) << judge::hex(c.a);
+            EXPECT_TRUE(judge::same(both.cos, judge::cos(c.a))) << judge::hex(c.a);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// MPFR at 53 bits with the double exponent range gives the correctly rounded double; at 320
+// bits it measures how near a value comes to a rounding boundary.
+#include "tests/numerics/mpfr_judge.h"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace judge {
+namespace {
+
+constexpr mpfr_prec_t double_bits = 53;
+constexpr mpfr_prec_t wide_bits = 320;
+
+enum class Fn { sin, cos, atan2 };
+
+// One value of fn at the given precision into out (initialised by the caller).
+int eval(Fn fn, mpfr_t out, double a, double b) {
+    mpfr_t x, y;
+    mpfr_init2(x, double_bits);
+    mpfr_init2(y, double_bits);
+    mpfr_set_d(x, a, MPFR_RNDN);
+    mpfr_set_d(y, b, MPFR_RNDN);
+    int t = 0;
+    switch (fn) {
+    case Fn::sin:
+        t = mpfr_sin(out, x, MPFR_RNDN);
+        break;
+    case Fn::cos:
+        t = mpfr_cos(out, x, MPFR_RNDN);
+        break;
+    case Fn::atan2:
+        t = mpfr_atan2(out, x, y, MPFR_RNDN);
+        break;
+    }
+    mpfr_clear(x);
+    mpfr_clear(y);
+    return t;
+}
+
+double rounded(Fn fn, double a, double b) {
+    mpfr_t r;
+    mpfr_init2(r, double_bits);
+    const int t = eval(fn, r, a, b);
+    mpfr_subnormalize(r, t, MPFR_RNDN);
+    const double d = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_clear(r);
+    return d;
+}
+
+double distance(Fn fn, double a, double b) {
+    mpfr_t r, m;
+    mpfr_init2(r, wide_bits);
+    mpfr_init2(m, wide_bits);
+    eval(fn, r, a, b);
+    // ulp of the double nearest the value, then the value's position within its ulp.
+    const double d = mpfr_get_d(r, MPFR_RNDN);
+    int e = 0;
+    std::frexp(d, &e);
+    const long ulp_exponent = std::max(e - 53, -1074);
+    mpfr_mul_2si(m, r, -ulp_exponent, MPFR_RNDN); // value in ulps
+    mpfr_frac(m, m, MPFR_RNDN);                   // position in [−1, 1)
+    mpfr_abs(m, m, MPFR_RNDN);
+    mpfr_sub_d(m, m, 0.5, MPFR_RNDN);
+    mpfr_abs(m, m, MPFR_RNDN);
+    const double dist = mpfr_get_d(m, MPFR_RNDN);
+    mpfr_clear(r);
+    mpfr_clear(m);
+    return dist;
+}
+
+double rel_error(Fn fn, double a, double b, double hi, double lo) {
+    mpfr_t r, v;
+    mpfr_init2(r, wide_bits);
+    mpfr_init2(v, wide_bits);
+    eval(fn, r, a, b);
+    mpfr_set_d(v, hi, MPFR_RNDN);
+    mpfr_add_d(v, v, lo, MPFR_RNDN);
+    mpfr_sub(v, v, r, MPFR_RNDN);
+    mpfr_div(v, v, r, MPFR_RNDN);
+    const double e = std::fabs(mpfr_get_d(v, MPFR_RNDN));
+    mpfr_clear(r);
+    mpfr_clear(v);
+    return e;
+}
+
+} // namespace
+
+void use_double_range() {
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+}
+
+double sin(double x) {
+    return rounded(Fn::sin, x, 0);
+}
+double cos(double x) {
+    return rounded(Fn::cos, x, 0);
+}
+double atan2(double y, double x) {
+    return rounded(Fn::atan2, y, x);
+}
+
+double boundary_distance_sin(double x) {
+    return distance(Fn::sin, x, 0);
+}
+double boundary_distance_cos(double x) {
+    return distance(Fn::cos, x, 0);
+}
+double boundary_distance_atan2(double y, double x) {
+    return distance(Fn::atan2, y, x);
+}
+
+double relative_error_sin(double x, double hi, double lo) {
+    return rel_error(Fn::sin, x, 0, hi, lo);
+}
+double relative_error_cos(double x, double hi, double lo) {
+    return rel_error(Fn::cos, x, 0, hi, lo);
+}
+double relative_error_atan2(double y, double x, double hi, double lo) {
+    return rel_error(Fn::atan2, y, x, hi, lo);
+}
+
+bool same(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) {
+        return true;
+    }
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+std::string hex(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%a", v);
+    return buf;
+}
+
+} // namespace judge

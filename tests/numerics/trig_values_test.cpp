@@ -1,0 +1,253 @@
+// sin, cos, sincos and atan2 against MPFR's correctly rounded values: a few million random
+// arguments of the kinds the program meets (single-precision headings and steering angles
+// widened to double, the panel's double angles, the model's speeds) and of every other kind
+// (huge, tiny, subnormal, near multiples of pi/2, across the reduction's limits).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "numerics/trig.h"
+#include "tests/numerics/mpfr_judge.h"
+
+namespace {
+
+class TrigValues : public ::testing::Test {
+  protected:
+    void SetUp() override { judge::use_double_range(); }
+};
+
+double from_bits(std::uint64_t b) {
+    double d = 0;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+// Checks sin, cos and both halves of sincos at x; counts failures, reports the first few.
+struct Checker {
+    long checked = 0;
+    long failed = 0;
+    void sincos_at(double x) {
+        const double s = judge::sin(x);
+        const double c = judge::cos(x);
+        const cr::SinCos both = cr::sincos(x);
+        expect("sin", x, 0, cr::sin(x), s);
+        expect("cos", x, 0, cr::cos(x), c);
+        expect("sincos.sin", x, 0, both.sin, s);
+        expect("sincos.cos", x, 0, both.cos, c);
+    }
+    void atan2_at(double y, double x) {
+        expect("atan2", y, x, cr::atan2(y, x), judge::atan2(y, x));
+    }
+    void expect(const char* fn, double a, double b, double got, double want) {
+        ++checked;
+        if (!judge::same(got, want)) {
+            if (++failed <= 10) {
+                ADD_FAILURE() << fn << "(" << judge::hex(a) << (b != 0 ? ", " + judge::hex(b) : "")
+                              << ") = " << judge::hex(got) << ", nearest " << judge::hex(want);
+            }
+        }
+    }
+    ~Checker() { EXPECT_EQ(failed, 0) << "of " << checked; }
+};
+
+float float_from_bits(std::uint32_t b) {
+    float f = 0;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+TEST_F(TrigValues, SinCosOfSinglePrecisionValuesOfEveryExponent) {
+    std::mt19937_64 gen(11);
+    Checker check;
+    for (int i = 0; i < 400000; ++i) {
+        const float f = float_from_bits(static_cast<std::uint32_t>(gen()));
+        if (std::isfinite(f)) {
+            check.sincos_at(f);
+        }
+    }
+}
+
+// Headings of a long drive (never wrapped) and steering angles, as the model widens them.
+TEST_F(TrigValues, SinCosOfHeadingsAndSteeringAngles) {
+    std::mt19937_64 gen(12);
+    std::uniform_real_distribution<float> heading(-5000.0f, 5000.0f);
+    std::uniform_real_distribution<float> steer(-0.7f, 0.7f);
+    Checker check;
+    for (int i = 0; i < 500000; ++i) {
+        check.sincos_at(static_cast<double>(heading(gen)));
+        check.sincos_at(static_cast<double>(steer(gen)));
+    }
+}
+
+TEST_F(TrigValues, SinCosOfDoublesInThePanelsRange) {
+    std::mt19937_64 gen(13);
+    std::uniform_real_distribution<double> angle(-8.0, 8.0);
+    Checker check;
+    for (int i = 0; i < 800000; ++i) {
+        check.sincos_at(angle(gen));
+    }
+}
+
+// Exponents from 2^14 (where the long reduction starts) to the largest double.
+TEST_F(TrigValues, SinCosOfHugeDoubles) {
+    std::mt19937_64 gen(14);
+    Checker check;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t exponent = 1023 + 14 + gen() % (2047 - 1023 - 14);
+        const std::uint64_t bits = (gen() & 0x800fffffffffffffu) | (exponent << 52);
+        check.sincos_at(from_bits(bits));
+    }
+}
+
+// Subnormals, tiny values and the band where sin x stops rounding to x and cos x to 1.
+TEST_F(TrigValues, SinCosOfTinyAndSubnormalDoubles) {
+    std::mt19937_64 gen(15);
+    Checker check;
+    for (int i = 0; i < 100000; ++i) {
+        check.sincos_at(from_bits(gen() & 0x800fffffffffffffu)); // subnormal
+        const std::uint64_t exponent = 1023 - 40 + gen() % 20;   // 2^-40 .. 2^-21
+        check.sincos_at(from_bits((gen() & 0x800fffffffffffffu) | (exponent << 52)));
+    }
+}
+
+// The doubles nearest k pi/2 and pi/256 and their neighbours, where the reduced argument
+// cancels most; and both sides of the short reduction's limit.
+TEST_F(TrigValues, SinCosNearMultiplesOfPiAndTheReductionLimit) {
+    Checker check;
+    const double half_pi = 1.5707963267948966;
+    for (int k = -2000; k <= 2000; ++k) {
+        for (double step : {half_pi, half_pi / 128}) {
+            const double x = k * step;
+            double y = x;
+            for (int n = 0; n < 4; ++n) {
+                y = std::nextafter(y, -INFINITY);
+            }
+            for (int n = 0; n < 9; ++n, y = std::nextafter(y, INFINITY)) {
+                check.sincos_at(y);
+            }
+        }
+    }
+    for (double k : {1e6, 3e7, 1e9, 2e12, 6e15}) {
+        const double x = std::nearbyint(k) * half_pi;
+        check.sincos_at(x);
+        check.sincos_at(std::nextafter(x, 0));
+        check.sincos_at(std::nextafter(x, INFINITY));
+    }
+    // The double nearest a multiple of pi/2 among all doubles, r about 2^-61.
+    check.sincos_at(std::ldexp(6381956970095103.0, 797));
+    double x = 24576.0;
+    for (int n = 0; n < 5; ++n) {
+        x = std::nextafter(x, 0);
+    }
+    for (int n = 0; n < 10; ++n, x = std::nextafter(x, INFINITY)) {
+        check.sincos_at(x);
+        check.sincos_at(-x);
+    }
+}
+
+TEST_F(TrigValues, SinCosOfSpecialValues) {
+    Checker check;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(),
+                             0x1p-26,
+                             0x1p-27,
+                             std::nextafter(0x1p-26, 0),
+                             std::nextafter(0x1p-27, 0),
+                             0x1.921fb54442d18p-1,
+                             0x1.921fb54442d18p+0};
+    for (double v : values) {
+        check.sincos_at(v);
+    }
+    EXPECT_TRUE(std::signbit(cr::sin(-0.0)));
+    EXPECT_TRUE(std::isnan(cr::sin(inf)) && std::isnan(cr::cos(-inf)));
+}
+
+// The model's shapes: atan2(half wheelbase * yaw rate, forward speed) and
+// atan2(lateral speed, forward speed), speeds single precision widened to double.
+TEST_F(TrigValues, Atan2OfTheModelsSpeeds) {
+    std::mt19937_64 gen(16);
+    std::uniform_real_distribution<float> speed(-60.0f, 60.0f);
+    std::uniform_real_distribution<float> slow(-0.01f, 0.01f);
+    std::uniform_real_distribution<float> yaw_rate(-6.0f, 6.0f);
+    Checker check;
+    for (int i = 0; i < 300000; ++i) {
+        const double u = speed(gen);
+        const double q = 1.0 * static_cast<double>(yaw_rate(gen)); // half of a 2 m wheelbase
+        check.atan2_at(q, u);
+        check.atan2_at(static_cast<double>(speed(gen)), u);
+        check.atan2_at(static_cast<double>(slow(gen)), static_cast<double>(slow(gen)));
+    }
+}
+
+TEST_F(TrigValues, Atan2OfDoublesOfEveryExponent) {
+    std::mt19937_64 gen(17);
+    Checker check;
+    for (int i = 0; i < 300000; ++i) {
+        const double y = from_bits(gen());
+        const double x = from_bits(gen());
+        if (!std::isnan(y) && !std::isnan(x)) {
+            check.atan2_at(y, x);
+        }
+        // Exponents close together: every quadrant, ratios near 1.
+        const double a = from_bits((gen() & 0x800fffffffffffffu) | (std::uint64_t{1020} << 52));
+        const double b = from_bits((gen() & 0x800fffffffffffffu) | (std::uint64_t{1023} << 52));
+        check.atan2_at(a, b);
+        check.atan2_at(b, a);
+    }
+}
+
+// Ratios around 2^-57, where the exact tiny-ratio rule takes over, and results in the
+// subnormal range, midpoints between subnormals included.
+TEST_F(TrigValues, Atan2OfTinyRatiosAndSubnormalResults) {
+    std::mt19937_64 gen(18);
+    Checker check;
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int i = 0; i < 100000; ++i) {
+        const int gap = 50 + static_cast<int>(gen() % 16);
+        const double y = std::ldexp(mantissa(gen), -static_cast<int>(gen() % 900));
+        const double x = std::ldexp(y * mantissa(gen), gap);
+        check.atan2_at(y, x);
+        check.atan2_at(-y, x);
+        check.atan2_at(y, -x);
+        check.atan2_at(x, y);
+        check.atan2_at(from_bits(gen() % (std::uint64_t{1} << 53)), 0x1p+0 + mantissa(gen));
+    }
+    // y/x an odd number of half subnormal steps: the exact value is just below a midpoint.
+    for (std::uint64_t k = 1; k < 2000; k += 2) {
+        check.atan2_at(from_bits(k), 2.0);
+        check.atan2_at(from_bits(3 * k), 6.0);
+        check.atan2_at(-from_bits(k * 5), 10.0);
+        check.atan2_at(from_bits(k), 2.0 + 0x1p-51);
+    }
+    check.atan2_at(0x1p-1022 - 0x1p-1074, 1.0);
+    check.atan2_at(0x1p-1021 - 0x1p-1074, 2.0); // exactly between the largest subnormal and 2^-1022
+}
+
+TEST_F(TrigValues, Atan2OfEverySignZeroInfinityAndNaNPair) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0,   -0.0,   0x1p-1074, -0x1p-1074, 1.0, -1.0,
+                             3e300, -3e300, inf,       -inf,       nan, 0.5};
+    Checker check;
+    for (double y : values) {
+        for (double x : values) {
+            check.atan2_at(y, x);
+        }
+    }
+}
+
+} // namespace
