@@ -20,6 +20,12 @@ if(WIN32 OR ROLLVEX_FUZZ)
     target_include_directories(rollvex_toml SYSTEM INTERFACE ${toml_include})
     target_compile_definitions(rollvex_toml INTERFACE TOML_HEADER_ONLY=1
         TOML_ENABLE_WINDOWS_COMPAT=0)
+    if(ROLLVEX_FUZZ)
+        # The fuzz build keeps assertions on, and toml++ 3.3 asserts a precondition that its
+        # parser then handles as a syntax error (a table header such as [/car]); release
+        # builds compile the assertions out. The sanitizers still check the parser's memory.
+        target_compile_definitions(rollvex_toml INTERFACE ROLLVEX_TOML_NO_ASSERT=1)
+    endif()
 else()
     find_package(tomlplusplus REQUIRED)
     target_link_libraries(rollvex_toml INTERFACE tomlplusplus::tomlplusplus)

@@ -116,6 +116,14 @@ const GoodCase good_cases[] = {
          t.wheel_width = 0.5f;
      }},
     {"a byte-order mark", "\xEF\xBB\xBFmass = 1600\n", [](CarType& t) { t.mass = 1600.0f; }},
+    // Outside ASCII in comments only; quotes in a comment start no string.
+    {"comments outside ASCII",
+     "# Ma\xC3\x9F\xC3\xA9\ninertia = 1300 # kg\xC2\xB7m\xC2\xB2, ''' not a string\n"
+     "mass = 1234 # \xC3\xBC \" \xC3\xBC\n",
+     [](CarType& t) {
+         t.inertia = 1300.0f;
+         t.mass = 1234.0f;
+     }},
     // Single precision as the cast makes it: 0.1 to the nearest float; 16777217 (2^24 + 1)
     // halfway between two floats, to the even one; 2^60 + 2^36 + 1 straight from the integer
     // rounds up to 2^60 + 2^37, where going through a double first would round twice and give
@@ -186,6 +194,14 @@ const BadCase bad_cases[] = {
      "1: mass: 3.402823466385289e+38 does not fit a float (at most 3.4028235e+38)"},
     {"body_length = 1e-50\n", "1: body_length: 1e-50 is zero as a float (at least 1e-45)"},
     {"body_length = 7e-46\n", "1: body_length: 7e-46 is zero as a float (at least 1e-45)"},
+    // Outside ASCII anywhere but in a comment: in a value, a key or a string (a '#' in a string
+    // starts no comment).
+    {"mass = 1500 \xC3\xA9\n", "1:13: a character outside ASCII (only comments may have them)"},
+    {"\xC2\xA7 = 1\n", "1:1: a character outside ASCII (only comments may have them)"},
+    {"mass = 1\ns = \"\"\"\\\n\xC2\xA7\"\"\"\n",
+     "3:1: a character outside ASCII (only comments may have them)"},
+    {"s = \"a\\\"#\xC3\xA9\"\n", "1:10: a character outside ASCII (only comments may have them)"},
+    {"s = '''\n# \xC3\xA9'''\n", "2:3: a character outside ASCII (only comments may have them)"},
     // The first fault in the file is reported, whatever the keys' sort order.
     {"wheelbase = -2\nmass = \"heavy\"\nzzz = 1\n", "1: wheelbase: -2 is not positive"},
     {"mass = 1200\nzzz = 1\naaa = 2\n", "2: unknown key 'zzz'"},
@@ -219,7 +235,8 @@ TEST_F(CarFileTest, SyntaxErrorsNameTheFileLineAndColumn) {
         {"mass = 1500\n\ninertia 1500\n", "3:9"},
         {"mass = 15 00\n", "1:11"},
         {"mass = 1500\n[car\n", "2:5"},
-        {"mass = \"\xFF\"\n", "1:8"},
+        {"mass = 1 # \xFF\n", "1:11"}, // not UTF-8, in a comment
+        {"[/car]\nmass = 1\n", "1:2"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -11,6 +11,10 @@
 #include <memory>
 #include <string_view>
 
+// The fuzz build's toml++ without its assertions (cmake/tomlplusplus.cmake says why).
+#if defined(ROLLVEX_TOML_NO_ASSERT)
+#define TOML_ASSERT(expr) static_assert(true)
+#endif
 #include <toml++/toml.h>
 
 #include "tools/trace/script.h"
@@ -168,6 +172,80 @@ bool before(const Place& a, const Place& b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
+// The first byte outside the ASCII range that is not in a comment, if any. toml++ 3.3 tests
+// such characters for Unicode whitespace in a table that reaches undefined behaviour for many
+// of them (U+00A1 to U+0499 among them, accented letters included); it reads comments without
+// that test. Keys and numbers are ASCII, so nothing a car file can use is lost, and a comment
+// may still hold a degree sign. The scan follows the strings only to tell a '#' that starts a
+// comment from one inside a string; past a fault of the file's form the parser stops anyway.
+bool find_non_ascii(std::string_view text, Place& at) {
+    enum class In { code, comment, basic, literal, multi_basic, multi_literal };
+    In in = In::code;
+    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a byte-order mark
+    std::size_t line_start = i;
+    toml::source_index line = 1;
+    auto triple = [&](char q) { return text.substr(i, 3) == std::string(3, q); };
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+            if (in != In::multi_basic && in != In::multi_literal) {
+                in = In::code; // a one-line string ends here too (a fault the parser reports)
+            }
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (in == In::comment) {
+                continue;
+            }
+            at = Place{line, static_cast<toml::source_index>(i - line_start + 1)};
+            return true;
+        }
+        switch (in) {
+        case In::code:
+            if (c == '#') {
+                in = In::comment;
+            } else if (c == '"' || c == '\'') {
+                bool multi = triple(c);
+                in = c == '"' ? (multi ? In::multi_basic : In::basic)
+                              : (multi ? In::multi_literal : In::literal);
+                i += multi ? 2 : 0;
+            }
+            break;
+        case In::comment:
+            break;
+        case In::basic:
+        case In::multi_basic:
+            if (c == '\\') {
+                // Past the escaped character; a newline or a byte outside ASCII after the
+                // backslash is left for the next turn of the loop.
+                if (i + 1 < text.size() && text[i + 1] != '\n' &&
+                    static_cast<unsigned char>(text[i + 1]) < 0x80) {
+                    ++i;
+                }
+            } else if (c == '"' && (in == In::basic || triple('"'))) {
+                // A closing run of up to five quotes: the last three close the string.
+                while (in == In::multi_basic && i + 1 < text.size() && text[i + 1] == '"') {
+                    ++i;
+                }
+                in = In::code;
+            }
+            break;
+        case In::literal:
+        case In::multi_literal:
+            if (c == '\'' && (in == In::literal || triple('\''))) {
+                while (in == In::multi_literal && i + 1 < text.size() && text[i + 1] == '\'') {
+                    ++i;
+                }
+                in = In::code;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool load_car_file(const std::string& path, CarType& type, std::string& message) {
@@ -177,6 +255,13 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
     }
     std::string text;
     if (!read_whole_file(path, text, message)) {
+        return false;
+    }
+    Place non_ascii;
+    if (find_non_ascii(text, non_ascii)) {
+        message = path + ":" + std::to_string(non_ascii.line) + ":" +
+                  std::to_string(non_ascii.column) +
+                  ": a character outside ASCII (only comments may have them)";
         return false;
     }
     toml::table table;

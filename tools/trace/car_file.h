@@ -12,6 +12,7 @@
 // converted to single precision as static_cast<float> does (round to nearest), after checking
 // that it is at most FLT_MAX in size; a TOML integer is converted straight from its 64-bit value
 // the same way. A value that is positive but becomes zero as a float is rejected too.
+// Characters outside ASCII are allowed in comments only.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ constexpr std::size_t car_file_max_bytes = 1 << 20;
 // Reads the file at path and sets the fields of type it names; the others keep their values (the
 // caller passes the defaults). On any fault type is left as it was, and message says what and
 // where: "PATH:LINE: KEY: ..." for a bad value, "PATH:LINE: unknown key 'KEY' ..." and
-// "PATH:LINE:COLUMN: TOML syntax error: ..." for the file's form, "cannot open PATH: ..." and
-// "cannot read PATH: ..." for the file itself.
+// "PATH:LINE:COLUMN: TOML syntax error: ..." or "PATH:LINE:COLUMN: a character outside ASCII
+// ..." for the file's form, "cannot open PATH: ..." and "cannot read PATH: ..." for the file
+// itself.
 bool load_car_file(const std::string& path, CarType& type, std::string& message);
