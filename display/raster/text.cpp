@@ -171,6 +171,29 @@ void draw_underline(PixelView view, const TextFont& font, const unsigned char* c
     }
 }
 
+// The second look for the underlined character, when the last prefix had nothing after it
+// on its line (or lay beyond the kept characters): the raw line is walked again, one raw
+// character for each kept one, and the last prefix followed by a character other than '&'
+// within the first kept_count steps counts. Hidden characters after byte 0x1F are not known to
+// this walk, so it can land on another character, as the platform's does.
+int last_prefixed(const unsigned char* raw, std::size_t raw_count, int kept_count) {
+    int result = -1;
+    for (int i = 0; i < kept_count && raw_count > 0; ++i, ++raw) {
+        --raw_count;
+        if (*raw == prefix || *raw == alpha_prefix) {
+            ++raw;
+            if (raw_count == 0) {
+                break;
+            }
+            if (*raw != prefix) {
+                result = i;
+            }
+            --raw_count;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 void raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
@@ -192,6 +215,7 @@ void raster_text(PixelView view, const TextFont& font, const char* text, int lef
         last_line = wrap(static_cast<long long>(y) + font.height) > bottom;
         int len = 0;
         int underlined = -1;
+        const unsigned char* const line_start = p;
         // Copy up to the line's end, applying the prefix characters; the last one counts.
         while (*p != '\0' && *p != carriage_return && *p != line_feed) {
             const bool final_char = p[1] == '\0';
@@ -215,6 +239,9 @@ void raster_text(PixelView view, const TextFont& font, const char* text, int lef
                 line[len++] = *p;
             }
             ++p;
+        }
+        if (underlined >= len) {
+            underlined = last_prefixed(line_start, static_cast<std::size_t>(p - line_start), len);
         }
         // A line ends at CR, LF, or one of each in either order.
         if (*p == carriage_return || *p == line_feed) {

@@ -11,8 +11,10 @@
 // - CR, LF, CR LF and LF CR end a line; each line is centred between left and right, the first
 //   at top, the next one font.height lower. A line is only started while the previous one ended
 //   no lower than bottom (the first is always drawn). At most 1024 characters of a line count.
-// - '&' hides itself and underlines the character after it ("&&" shows one '&'); byte 0x1E
-//   does the same; byte 0x1F hides itself and the character after it.
+// - '&' hides itself and underlines the character after it ("&&" shows one '&', a final '&'
+//   shows itself); byte 0x1E does the same; byte 0x1F hides itself and the character after it.
+//   Only the line's last prefix is underlined; one with nothing after it on its line yields to
+//   the one before it.
 // - Each non-empty line first fills its box (the sum of its advances wide, font.height high)
 //   with white, then blends its glyphs; both clipped to the rectangle with its corners put in
 //   order, and to the view.

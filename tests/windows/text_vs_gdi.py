@@ -75,7 +75,8 @@ def edge_cases():
         cases.append((200, 120, 1, 0, 0, 200, 120, text))
     # Prefix characters; underlines at, on and beyond the rectangle's bottom edge.
     for text in [b"&File", b"a&&b", b"&", b"x&", b"&&", b"&\n&a", b"a&b&c", b"\x1eab", b"\x1fab",
-                 b"a\x1f", b"&\x1fq", b"&&&x", b"&\r\nz", b"W&W&W"]:
+                 b"a\x1f", b"&\x1fq", b"&&&x", b"&\r\nz", b"W&W&W", b"a&b&\nc", b"&a&\r\n&b&\n",
+                 b"\x1fqr&a&\nz", b"&&a&\n", b"M" * 1030 + b"&x", b"M" * 1020 + b"&a&b&c&d&e"]:
         cases.append((200, 60, 1, 10, 10, 190, 50, text))
     for bottom in (22, 23, 24, 25, 26):
         cases.append((200, 60, 1, 10, 10, 190, bottom, b"under&line"))
@@ -145,7 +146,7 @@ def main():
         for script in FRAME_SCRIPTS:
             for op in frame_readouts(trace, script, width, height):
                 cases.append((width, height, 0) + op)
-    cases += edge_cases() + random_cases(300, 20181)
+    cases += edge_cases() + random_cases(1000, 20181)
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
