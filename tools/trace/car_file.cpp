@@ -290,7 +290,7 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
                     " (the keys, at the top level: " + key_list() + ")";
         } else if (!car_value(node, value, fault)) {
             at = Place{node.source().begin.line, node.source().begin.column};
-            fault = std::string(known->name) + ": " + fault;
+            fault.insert(0, std::string(known->name) + ": ");
         } else {
             result.*(known->field) = value;
             continue;
@@ -298,7 +298,8 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
         if (!failed || before(at, first)) {
             failed = true;
             first = at;
-            message = path + ":" + std::to_string(at.line) + ": " + fault;
+            message = path + ":" + std::to_string(at.line) + ": ";
+            message += fault;
         }
     }
     if (failed) {
