@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../text_gdi/text_case.h"
+#include "app/windows/gdi_surface.h"
 
 namespace {
 
@@ -78,9 +79,13 @@ bool capture(HDC screen, const TextCase& c, const std::string& path, bool facts,
         ok = write_font_facts(dc, facts_path);
     }
     if (ok) {
-        RECT rect = {c.left, c.top, c.right, c.bottom};
-        // The same call the GDI surface's draw_text makes.
-        DrawTextA(dc, c.text.c_str(), -1, &rect, DT_CENTER | DT_VCENTER);
+        // Through the program's own GDI backend, as a frame's text operation is drawn.
+        DrawingSurface frame;
+        draw_text(frame, c.text.c_str(), c.left, c.top, c.right, c.bottom);
+        GdiSurface target;
+        target.dc = dc;
+        target.bitmap = bitmap;
+        gdi_replay(target, frame);
         GdiFlush();
         if (GetBitmapBits(bitmap, static_cast<LONG>(bytes), store.data()) !=
             static_cast<LONG>(bytes)) {
