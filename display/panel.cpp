@@ -7,6 +7,7 @@
 
 #include "display/pixels.h"
 #include "display/world_view.h"
+#include "numerics/trig.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void draw_bar(DrawingSurface& surface, int x, float value, Colour colour) {
 void draw_dial(DrawingSurface& surface, int cx, int cy, double angle) {
     draw_arc(surface, cx - dial_radius, cy - dial_radius, cx + dial_radius, cy + dial_radius,
              cx + arc_start_dx, cy + arc_start_dy, cx + arc_end_dx, cy + arc_end_dy);
-    draw_line(surface, cx, cy, cx + trunc_pixel(needle_length * std::sin(angle)),
-              cy - trunc_pixel(needle_length * std::cos(angle)), needle_colour);
+    draw_line(surface, cx, cy, cx + trunc_pixel(needle_length * cr::sin(angle)),
+              cy - trunc_pixel(needle_length * cr::cos(angle)), needle_colour);
 }
 
 // One readout line, cut to the 79 characters the shared buffer holds.

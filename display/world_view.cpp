@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/pixels.h"
+#include "numerics/trig.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ struct Turn {
 };
 
 Turn turn_of(float angle) {
-    return Turn{static_cast<float>(std::sin(static_cast<double>(angle))),
-                static_cast<float>(std::cos(static_cast<double>(angle)))};
+    const cr::SinCos t = cr::sincos(static_cast<double>(angle));
+    return Turn{static_cast<float>(t.sin), static_cast<float>(t.cos)};
 }
 
 // The body-frame mapping: the point f ahead of and r to the right of a centre, turned by the
@@ -152,8 +153,8 @@ void draw_wheel(const AppState& state, DrawingSurface& surface, Pixel centre, fl
 // far end is formed in double from the centre before truncation.
 void draw_axle_line(DrawingSurface& surface, Point centre, float angle) {
     const double a = angle;
-    const int x = trunc_pixel(centre.x - axle_line_length * std::cos(a));
-    const int y = trunc_pixel(centre.y - axle_line_length * std::sin(a));
+    const int x = trunc_pixel(centre.x - axle_line_length * cr::cos(a));
+    const int y = trunc_pixel(centre.y - axle_line_length * cr::sin(a));
     const Pixel start = truncate(centre);
     draw_line(surface, start.x, start.y, x, y, axle_colour);
 }

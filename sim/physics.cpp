@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/trig.h"
+
 namespace {
 
 constexpr double gravity = 9.8;           // m/s^2
@@ -44,11 +46,14 @@ void step_car(AppState& state, float dt) {
     const CarType& type = *car.type;
     StepReport& r = state.report;
 
-    const double s = std::sin(static_cast<double>(car.heading));
-    const double k = std::cos(static_cast<double>(car.heading));
+    const cr::SinCos turn = cr::sincos(static_cast<double>(car.heading));
+    const double s = turn.sin;
+    const double k = turn.cos;
     const double delta = car.steer_angle;
+    const cr::SinCos steer = cr::sincos(delta);
 
-    // Body-frame speeds, rounded to single as soon as they are formed.
+    // Body-frame speeds, rounded to single as soon as they are formed. GCC 12's SLP vectoriser
+    // once handed atan2 the unrounded double of w here; CMakeLists.txt keeps it off this file.
     const float u = static_cast<float>(car.velocity.x * s + car.velocity.y * k);
     const float w = static_cast<float>(car.velocity.x * k - car.velocity.y * s);
     r.forward_speed = u;
@@ -57,8 +62,8 @@ void step_car(AppState& state, float dt) {
     // Speed of either axle about the reference point (both sit half a wheelbase away).
     const double q = type.wheelbase * 0.5 * car.angular_velocity;
     if (u != 0.0f) {
-        r.yaw_angle = std::atan2(q, static_cast<double>(u));
-        r.sideslip = std::atan2(static_cast<double>(w), static_cast<double>(u));
+        r.yaw_angle = cr::atan2(q, static_cast<double>(u));
+        r.sideslip = cr::atan2(static_cast<double>(w), static_cast<double>(u));
     } else {
         r.yaw_angle = 0.0;
         r.sideslip = 0.0;
@@ -82,9 +87,9 @@ void step_car(AppState& state, float dt) {
 
     // The zero terms are the forward parts of the lateral forces and the lateral part of the
     // traction; they only decide that a total which comes out zero is a positive zero.
-    r.force_x = static_cast<float>(((std::sin(delta) * 0.0 + traction) + 0.0) + resist_forward);
-    r.force_y = static_cast<float>(((std::cos(delta) * r.lateral_front + 0.0) + r.lateral_rear) +
-                                   resist_lateral);
+    r.force_x = static_cast<float>(((steer.sin * 0.0 + traction) + 0.0) + resist_forward);
+    r.force_y =
+        static_cast<float>(((steer.cos * r.lateral_front + 0.0) + r.lateral_rear) + resist_lateral);
 
     // The front force enters the torque without the cos(delta) factor.
     const float torque =

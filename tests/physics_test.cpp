@@ -1,5 +1,6 @@
 // Tests of the physics step: rest, straight-line driving, the brake at rest, reversing,
 // steering, the lateral-force clamp, the terminal speeds and the mixed-precision arithmetic.
+#include "numerics/trig.h"
 #include "sim/physics.h"
 #include "tests/started_state.h"
 
@@ -107,16 +108,17 @@ ReferenceResult reference_step(const AppState& state, float step) {
     const CarType& t = state.car_type;
     Car car = state.car;
     StepReport r;
-    const double s = std::sin(double{car.heading});
-    const double k = std::cos(double{car.heading});
+    // The model's trigonometry is the correctly rounded one (judged by MPFR in tests/numerics/).
+    const double s = cr::sin(double{car.heading});
+    const double k = cr::cos(double{car.heading});
     const double d = car.steer_angle;
     const float u = static_cast<float>(double{car.velocity.x} * s + double{car.velocity.y} * k);
     const float w = static_cast<float>(double{car.velocity.x} * k - double{car.velocity.y} * s);
     const double q = double{t.wheelbase} * 0.5 * double{car.angular_velocity};
     r.forward_speed = u;
     r.lateral_speed = w;
-    r.yaw_angle = u != 0.0f ? std::atan2(q, double{u}) : 0.0;
-    r.sideslip = u != 0.0f ? std::atan2(double{w}, double{u}) : 0.0;
+    r.yaw_angle = u != 0.0f ? cr::atan2(q, double{u}) : 0.0;
+    r.sideslip = u != 0.0f ? cr::atan2(double{w}, double{u}) : 0.0;
     r.slip_front = r.sideslip + r.yaw_angle - d;
     r.slip_rear = r.sideslip - r.yaw_angle;
     r.lateral_front = reference_lateral(r.slip_front, -5.0, state.front_slip);
@@ -130,9 +132,9 @@ ReferenceResult reference_step(const AppState& state, float step) {
     const double dw = w;
     const float rf = static_cast<float>(-(du * 30.0 + du * std::fabs(du) * 5.0));
     const float rr = static_cast<float>(-(dw * 30.0 + dw * std::fabs(dw) * 5.0));
-    r.force_x = static_cast<float>(((std::sin(d) * 0.0 + double{traction}) + 0.0) + double{rf});
+    r.force_x = static_cast<float>(((cr::sin(d) * 0.0 + double{traction}) + 0.0) + double{rf});
     r.force_y = static_cast<float>(
-        ((std::cos(d) * double{r.lateral_front} + 0.0) + double{r.lateral_rear}) + double{rr});
+        ((cr::cos(d) * double{r.lateral_front} + 0.0) + double{r.lateral_rear}) + double{rr});
     const float torque_front = t.cg_to_front_axle * r.lateral_front;
     const float torque_rear = t.cg_to_rear_axle * r.lateral_rear;
     r.torque = double{torque_front - torque_rear};
@@ -432,7 +434,7 @@ TEST_P(SteeringFromRest, PushesTheFrontSideways) {
     EXPECT_LT(std::fabs(r.lateral_front), clamped_force); // 5 pi/32 is below the clamp
     EXPECT_TRUE(same_bits(r.lateral_rear, -0.0f));
     EXPECT_TRUE(
-        same_bits(r.force_y, static_cast<float>(std::cos(double{delta}) * double{lateral_front})));
+        same_bits(r.force_y, static_cast<float>(cr::cos(double{delta}) * double{lateral_front})));
     EXPECT_TRUE(same_bits(r.torque, double{lateral_front})); // lever b = 1 m
     EXPECT_TRUE(same_bits(r.force_x, 0.0f));
 
