@@ -11,6 +11,7 @@
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/options.h"
 #include "tools/trace/output.h"
+#include "tools/trace/pictures.h"
 #include "tools/trace/run.h"
 #include "tools/trace/script.h"
 
@@ -112,6 +113,10 @@ int main(int argc, char** argv) {
     load_default_car_type(car_type);
     if (options.car && !load_car_file(options.car_path, car_type, message)) {
         return bad_input(message);
+    }
+
+    if (options.png || options.video) {
+        return run_pictures(options, reader.commands, car_type);
     }
 
     // Zeroed as at process start, then initialised as at window creation.

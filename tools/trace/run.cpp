@@ -1,11 +1,15 @@
 // The run of a script, event by event and tick by tick, as the window would see them.
 #include "tools/trace/run.h"
 
+#include "app/timer_event.h"
 #include "controls/keys.h"
 #include "sim/tick.h"
 #include "tools/trace/csv.h"
 
-RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows) {
+namespace {
+
+RunResult run(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows,
+              TickFrames* frames) {
     RunResult result;
     if (rows != nullptr) {
         output_text(*rows, csv_header());
@@ -22,8 +26,17 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands, Ou
                     handle_key(state, command.key_code) || handle_key(state, command.key_code);
                 break;
             case CommandKind::tick:
-                tick(state);
+                if (frames != nullptr) {
+                    run_timer_event(state, frames->frame, frames->width, frames->height);
+                } else {
+                    tick(state);
+                }
                 ++result.ticks;
+                if (frames != nullptr && frames->after_tick != nullptr &&
+                    !frames->after_tick(frames->context, frames->frame, result.ticks)) {
+                    result.stopped = true;
+                    return result;
+                }
                 if (rows != nullptr) {
                     char* out = output_room(*rows, csv_row_max);
                     if (out == nullptr) {
@@ -39,4 +52,25 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands, Ou
         }
     }
     return result;
+}
+
+} // namespace
+
+RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows) {
+    return run(state, commands, rows, nullptr);
+}
+
+RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows,
+                       TickFrames& frames) {
+    return run(state, commands, rows, &frames);
+}
+
+std::uint64_t script_ticks(const std::vector<Command>& commands) {
+    std::uint64_t ticks = 0;
+    for (const Command& command : commands) {
+        if (command.kind == CommandKind::tick) {
+            ticks += command.count;
+        }
+    }
+    return ticks;
 }

@@ -16,14 +16,17 @@ std::string reason(int error) {
 
 } // namespace
 
-bool open_staged(StagedFile& staged, const std::string& path, std::string& message) {
+namespace {
+
+bool make_staged(StagedFile& staged, const std::string& path, const std::string& suffix,
+                 std::string& message) {
     abandon_staged(staged);
     if (path.empty()) {
         message = "cannot write '': empty file name";
         return false;
     }
     for (int n = 0; n < staging_attempts; ++n) {
-        const std::string candidate = path + ".partial-" + std::to_string(n);
+        const std::string candidate = path + ".partial-" + std::to_string(n) + suffix;
         // "x": never reuse a file that is already there (C11 and C++17 exclusive mode).
         errno = 0;
         std::FILE* file = std::fopen(candidate.c_str(), "wbx");
@@ -40,6 +43,43 @@ bool open_staged(StagedFile& staged, const std::string& path, std::string& messa
     }
     message = "cannot write '" + path + "': too many staging files beside it";
     return false;
+}
+
+} // namespace
+
+bool open_staged(StagedFile& staged, const std::string& path, std::string& message) {
+    return make_staged(staged, path, "", message);
+}
+
+bool reserve_staged(StagedFile& staged, const std::string& path, const std::string& suffix,
+                    std::string& message) {
+    if (!make_staged(staged, path, suffix, message)) {
+        return false;
+    }
+    errno = 0;
+    if (std::fclose(staged.file) != 0) {
+        staged.file = nullptr;
+        message = "cannot write '" + path + "': " + reason(errno);
+        abandon_staged(staged);
+        return false;
+    }
+    staged.file = nullptr;
+    return true;
+}
+
+bool rename_staged(StagedFile& staged, std::string& message) {
+    if (staged.staging_path.empty()) {
+        message = "cannot write '" + staged.path + "': not reserved";
+        return false;
+    }
+    errno = 0;
+    if (std::rename(staged.staging_path.c_str(), staged.path.c_str()) != 0) {
+        message = "cannot write '" + staged.path + "': " + reason(errno);
+        abandon_staged(staged);
+        return false;
+    }
+    staged.staging_path.clear();
+    return true;
 }
 
 bool commit_staged(StagedFile& staged, std::string& message) {

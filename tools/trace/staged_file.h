@@ -23,3 +23,13 @@ bool commit_staged(StagedFile& staged, std::string& message);
 // Closes and removes the staging file; the name asked for is left as it was. Safe to call on a
 // file never opened or already committed.
 void abandon_staged(StagedFile& staged);
+
+// For a file that another program writes: makes an empty staging file beside path named
+// "NAME.partial-N" + suffix (the suffix keeps an extension such as ".mp4" that the writer reads
+// the format from), closed, for the writer to overwrite. False with a message as open_staged.
+bool reserve_staged(StagedFile& staged, const std::string& path, const std::string& suffix,
+                    std::string& message);
+
+// Renames a reserved staging file, written by then, to its name. False with a message, and the
+// staging file removed, when the rename failed.
+bool rename_staged(StagedFile& staged, std::string& message);

@@ -176,8 +176,24 @@ std::string usage_text() {
          "Only the frame's own operations are listed: the program's clearing of the\n"
          "picture to white before each frame is not one of them.\n"
          "\n"
-         "Exit status: 0 after a run; 1 when the output could not be written; 2 for a bad\n"
-         "option, an unreadable file, a bad car file or a bad script line (with a message\n"
-         "naming the line on standard error and nothing on standard output).\n";
+         "--png FILE: the picture the window shows after the last tick (the start-up\n"
+         "state for a script without ticks), as an 8-bit RGB PNG of the --frame size, or\n"
+         "800x600. Each tick runs as the window's timer event does (clear, tick, draw),\n"
+         "and the frame is drawn by the software rasterizer. Nothing goes to standard\n"
+         "output.\n"
+         "--video FILE: one frame per tick at 62.5 frames a second (the window's 16 ms per\n"
+         "tick), of the --frame size or 800x600, encoded by the ffmpeg program found on\n"
+         "PATH into the format the name's extension asks for: .mp4, .m4v, .mov and .mkv\n"
+         "get H.264 in yuv420p (even sizes only), other extensions ffmpeg's choice.\n"
+         "Nothing goes to standard output; a progress line goes to standard error when it\n"
+         "is a terminal. --png and --video may be given together.\n"
+         "Files are written beside their names (NAME.partial-N) and renamed when complete:\n"
+         "a failed run leaves what was there before. The font of the panel's text is\n"
+         "looked for in Debian's fonts-wine, or named by ROLLVEX_TEXT_FONT.\n"
+         "\n"
+         "Exit status: 0 after a run; 1 when an output could not be written (a full disk,\n"
+         "a missing folder, no ffmpeg or font, a failing encoder); 2 for a bad option or\n"
+         "request, an unreadable file, a bad car file or a bad script line (with a message\n"
+         "on standard error and nothing on standard output).\n";
     return u;
 }
