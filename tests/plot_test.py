@@ -175,6 +175,9 @@ class Files(unittest.TestCase):
             data = f.read()
         self.assertEqual(b"%PDF-", data[:5])
         self.assertEqual(b"%%EOF", data.rstrip()[-5:])
+        umask = os.umask(0)
+        os.umask(umask)
+        self.assertEqual(0o666 & ~umask, os.stat(png).st_mode & 0o777, "not a plain file's mode")
         self.assertEqual(sorted(["drive.csv", "f.SVG", "f.pdf", "f.png"]),
                          sorted(os.listdir(self.folder.name)), "a staged file was left")
 
