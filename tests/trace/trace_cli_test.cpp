@@ -1,7 +1,11 @@
 // End-to-end tests of the rollvex-trace executable: scripts in, CSV rows or frame listings
 // out, exit statuses, messages, hostile input and failing output.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -479,5 +483,409 @@ TEST(TraceCli, FailingOutputIsReported) {
         ChildResult r = trace(c.input, c.args, c.mode);
         EXPECT_EQ(r.exit_status, 1) << c.input;
         EXPECT_EQ(r.err, c.message) << c.input;
+    }
+}
+
+// --- Pictures and video -----------------------------------------------------------------------
+
+namespace {
+
+// A folder of its own for the files of one test, removed with what it holds.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+               "/rollvex-trace-pictures-XXXXXX";
+        if (mkdtemp(&path[0]) == nullptr) {
+            path.clear();
+        }
+    }
+    ~TempDir() {
+        for (const std::string& name : names()) {
+            std::remove((path + "/" + name).c_str());
+        }
+        rmdir(path.c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // The names in the folder, sorted: shows a staging file left behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") {
+                    out.push_back(n);
+                }
+            }
+            closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+std::string read_file(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            text.append(buf, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+void write_file(const std::string& path, const std::string& text, bool executable = false) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    if (executable) {
+        chmod(path.c_str(), 0755);
+    }
+}
+
+// A PNG read back with libpng: its stored form and its pixels as 0xRRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    bool rgb8 = false; // stored as 8-bit RGB without alpha or palette
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t at(int x, int y) const {
+        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
+        return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+    }
+};
+
+bool read_png(const std::string& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return false;
+    }
+    picture.rgb8 = image.format == PNG_FORMAT_RGB && (image.flags & PNG_IMAGE_FLAG_16BIT_sRGB) == 0;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+// Where a program is on PATH, or "" (tests of the video skip without ffmpeg).
+std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    std::size_t at = 0;
+    while (at <= folders.size()) {
+        std::size_t end = folders.find(':', at);
+        end = end == std::string::npos ? folders.size() : end;
+        std::string candidate = folders.substr(at, end - at) + "/" + name;
+        if (end > at && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+// The trace tool run with PATH set for it, through the shell so that nothing else changes.
+ChildResult trace_with_path(const std::string& path_value, const std::string& input,
+                            const std::vector<std::string>& args) {
+    std::vector<std::string> sh = {"-c", "PATH=\"$1\"; export PATH; shift; exec \"$@\"", "sh",
+                                   path_value, trace_exe};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return run_child("/bin/sh", sh, input, ChildStdout::captured, 120.0);
+}
+
+// ffprobe's answer for the first video stream: "codec WxH pix_fmt rate frames".
+std::string probe_video(const std::string& file) {
+    ChildResult r =
+        run_child(on_path("ffprobe"),
+                  {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                   "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames", "-of",
+                   "default=noprint_wrappers=1:nokey=1", "file:" + file},
+                  "");
+    std::string out;
+    for (const std::string& line : split(r.out, '\n')) {
+        out += (out.empty() ? "" : " ") + line;
+    }
+    return out;
+}
+
+const std::string drift = "tap up 5\ntap right 3\ntick 120\n";
+
+} // namespace
+
+TEST(TracePictures, PngOfTheLastTick) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    ChildResult r = trace("tick\n", {"--png", dir / "first.png"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"first.png"});
+    Picture p;
+    ASSERT_TRUE(read_png(dir / "first.png", p));
+    EXPECT_TRUE(p.rgb8);
+    ASSERT_EQ(p.width, 800);
+    ASSERT_EQ(p.height, 600);
+    // At rest at the centre: the body's top edge runs from (385, 270) to (415, 270) in the
+    // body's dark red; the corners of the view are the white background.
+    EXPECT_EQ(p.at(385, 270), 0xA00000u);
+    EXPECT_EQ(p.at(400, 270), 0xA00000u);
+    EXPECT_EQ(p.at(385, 300), 0xA00000u);
+    EXPECT_EQ(p.at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(p.at(799, 599), 0xFFFFFFu);
+    EXPECT_EQ(p.at(400, 300), 0xFFFFFFu); // inside the body outline
+    // The first readout's text has black pixels in its rows.
+    bool black = false;
+    for (int y = 20; y < 36 && !black; ++y) {
+        for (int x = 10; x < 410 && !black; ++x) {
+            black = p.at(x, y) == 0x000000u;
+        }
+    }
+    EXPECT_TRUE(black);
+
+    // Other sizes: the body at the centre of 1600x1200, away from the panel; and a view
+    // smaller than the panel.
+    ChildResult large = trace("tick\n", {"--frame=1600x1200", "--png", dir / "large.png"});
+    ASSERT_EQ(large.exit_status, 0) << large.err;
+    EXPECT_EQ(large.out, "");
+    ASSERT_TRUE(read_png(dir / "large.png", p));
+    EXPECT_EQ(p.width, 1600);
+    EXPECT_EQ(p.height, 1200);
+    EXPECT_EQ(p.at(785, 570), 0xA00000u);
+    EXPECT_EQ(p.at(815, 630), 0xA00000u);
+    EXPECT_EQ(p.at(1599, 1199), 0xFFFFFFu);
+    ChildResult small = trace("tick\n", {"--frame", "3x2", "--png", dir / "small.png"});
+    ASSERT_EQ(small.exit_status, 0) << small.err;
+    ASSERT_TRUE(read_png(dir / "small.png", p));
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 2);
+
+    // The window shows the last tick's frame: key events after it change nothing, and a
+    // script without ticks shows the start-up state.
+    ASSERT_EQ(trace("tick\ntap right 3\ntap pgup 5\n", {"--png", dir / "keys.png"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir / "keys.png"), read_file(dir / "first.png"));
+    ASSERT_EQ(trace("tap right 3\ntick\n", {"--png", dir / "steer.png"}).exit_status, 0);
+    EXPECT_NE(read_file(dir / "steer.png"), read_file(dir / "first.png"));
+    ASSERT_EQ(trace("", {"--png", dir / "none.png"}).exit_status, 0);
+    ASSERT_TRUE(read_png(dir / "none.png", p));
+    EXPECT_EQ(p.at(385, 270), 0xA00000u);
+    // The same drive with and without the car file of built-in values.
+    ASSERT_EQ(trace(drift, {"--png", dir / "a.png"}).exit_status, 0);
+    ASSERT_EQ(
+        trace(drift, {"--car", examples_dir + "/car.toml", "--png", dir / "b.png"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir / "a.png"), read_file(dir / "b.png"));
+}
+
+TEST(TracePictures, PngFaultsLeaveNoFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    write_file(dir / "kept.png", "what was there");
+    TempFile bad_car("mass = -1\n");
+    struct Case {
+        std::string input;
+        std::vector<std::string> args;
+        int status;
+        std::string message; // standard error begins with it
+    };
+    const Case cases[] = {
+        {"tick\n",
+         {"--png", "/nonexistent/folder/x.png"},
+         1,
+         "rollvex-trace: cannot write '/nonexistent/folder/x.png': No such file or directory\n"},
+        {"tick\nbogus\n", {"--png", dir / "kept.png"}, 2, "rollvex-trace: <stdin>:2: unknown"},
+        {"tick\n", {"--car", bad_car.path, "--png", dir / "kept.png"}, 2, "rollvex-trace: "},
+        {"tick\n", {"--frame", "0x5", "--png", dir / "kept.png"}, 2, "rollvex-trace: bad frame"},
+        {"tick\n", {"--png", dir.path}, 1, "rollvex-trace: cannot write '" + dir.path + "': "},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace(c.input, c.args);
+        EXPECT_EQ(r.exit_status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.png"}) << r.err;
+        EXPECT_EQ(read_file(dir / "kept.png"), "what was there");
+    }
+    // A good run replaces the file.
+    ASSERT_EQ(trace("tick\n", {"--png", dir / "kept.png"}).exit_status, 0);
+    Picture p;
+    EXPECT_TRUE(read_png(dir / "kept.png", p));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.png"});
+}
+
+TEST(TracePictures, VideoHasOneFramePerTick) {
+    if (on_path("ffmpeg").empty() || on_path("ffprobe").empty()) {
+        GTEST_SKIP() << "no ffmpeg and ffprobe on PATH";
+    }
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    ChildResult r = trace(drift, {"--video", dir / "drift.mp4"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, ""); // no progress line when standard error is not a terminal
+    EXPECT_EQ(probe_video(dir / "drift.mp4"), "h264 800 600 yuv420p 125/2 120");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"drift.mp4"});
+
+    // Another size and container; a name that looks like a protocol or an option.
+    ChildResult mkv = trace("tick 7\n", {"--frame", "320x240", "--video", dir / "http:a.mkv"});
+    ASSERT_EQ(mkv.exit_status, 0) << mkv.err;
+    EXPECT_EQ(probe_video(dir / "http:a.mkv"), "h264 320 240 yuv420p 125/2 7");
+    ChildResult dashed = trace("tick 3\n", {"--frame=64x48", "--video", dir / "-v.mp4"});
+    ASSERT_EQ(dashed.exit_status, 0) << dashed.err;
+    EXPECT_EQ(probe_video(dir / "-v.mp4"), "h264 64 48 yuv420p 125/2 3");
+
+    // Esc ends the video where it ends the run.
+    ChildResult esc = trace("tick 5\nkey esc\ntick 50\n", {"--video", dir / "esc.mp4"});
+    ASSERT_EQ(esc.exit_status, 0) << esc.err;
+    EXPECT_EQ(probe_video(dir / "esc.mp4"), "h264 800 600 yuv420p 125/2 5");
+}
+
+TEST(TracePictures, VideoFrameMatchesThePngOfTheSameTick) {
+    if (on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg on PATH";
+    }
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    // Both at once, and the PNG alone: the same last frame.
+    ChildResult both = trace(drift, {"--video", dir / "d.mp4", "--png", dir / "both.png"});
+    ASSERT_EQ(both.exit_status, 0) << both.err;
+    ASSERT_EQ(trace(drift, {"--png", dir / "alone.png"}).exit_status, 0);
+    EXPECT_EQ(read_file(dir / "both.png"), read_file(dir / "alone.png"));
+    // The video's last frame decoded by ffmpeg, against the PNG: H.264 in 4:2:0 blurs colour
+    // over 2x2 pixels and quantises, so thin coloured lines differ, the rest hardly.
+    ChildResult decode = run_child(on_path("ffmpeg"),
+                                   {"-v", "error", "-nostdin", "-i", dir / "d.mp4", "-vf",
+                                    "select=eq(n\\,119)", "-frames:v", "1", dir / "last.png"},
+                                   "");
+    ASSERT_EQ(decode.exit_status, 0) << decode.err;
+    Picture video;
+    Picture png;
+    ASSERT_TRUE(read_png(dir / "last.png", video));
+    ASSERT_TRUE(read_png(dir / "alone.png", png));
+    ASSERT_EQ(video.width, png.width);
+    ASSERT_EQ(video.height, png.height);
+    double total = 0.0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < png.rgb.size(); ++i) {
+        int d = std::abs(int{png.rgb[i]} - int{video.rgb[i]});
+        total += d;
+        far += d > 64 ? 1 : 0;
+    }
+    const double mean = total / static_cast<double>(png.rgb.size());
+    EXPECT_LT(mean, 1.0); // measured 0.41
+    EXPECT_LT(static_cast<double>(far) / static_cast<double>(png.rgb.size()), 0.002);
+    // An earlier tick's PNG is further away: the comparison sees the frame, not just white.
+    ASSERT_EQ(trace("tap up 5\ntap right 3\ntick 60\n", {"--png", dir / "early.png"}).exit_status,
+              0);
+    Picture early;
+    ASSERT_TRUE(read_png(dir / "early.png", early));
+    double early_total = 0.0;
+    for (std::size_t i = 0; i < png.rgb.size(); ++i) {
+        early_total += std::abs(int{early.rgb[i]} - int{video.rgb[i]});
+    }
+    EXPECT_GT(early_total, 2.0 * total);
+}
+
+TEST(TracePictures, VideoFaultsLeaveNoFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    write_file(dir / "kept.mp4", "what was there");
+    // Stand-ins for ffmpeg in a folder of their own: one that fails at once, one that takes a
+    // few frames and then fails, one that ends early as if it succeeded.
+    TempDir bin_fail;
+    write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", true);
+    TempDir bin_late;
+    write_file(bin_late / "ffmpeg",
+               "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", true);
+    TempDir bin_quits;
+    write_file(bin_quits / "ffmpeg", "#!/bin/sh\nexit 0\n", true);
+    const std::string kept = dir / "kept.mp4";
+    struct Case {
+        std::string path_value; // PATH for the run
+        std::string input;
+        std::vector<std::string> args;
+        int status;
+        std::string message;  // standard error begins with it
+        std::string contains; // and holds this
+    };
+    const char* real_path = std::getenv("PATH");
+    const std::string system_path = real_path != nullptr ? real_path : "/usr/bin:/bin";
+    const Case cases[] = {
+        {"",
+         "tick\n",
+         {"--video", kept},
+         1,
+         "rollvex-trace: cannot make a video: no ffmpeg program on PATH",
+         ""},
+        {bin_fail.path,
+         "tick 10\n",
+         {"--video", kept},
+         1,
+         "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 1:\n",
+         "Unknown encoder: none"},
+        {bin_late.path,
+         "tick 10\n",
+         {"--video", kept},
+         1,
+         "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 3:\n",
+         "disk on fire"},
+        {bin_quits.path,
+         "tick 10\n",
+         {"--video", kept},
+         1,
+         "rollvex-trace: cannot write '" + kept + "': the encoder stopped reading frames",
+         ""},
+        {system_path,
+         "tick\n",
+         {"--video", dir / "noformat"},
+         2,
+         "rollvex-trace: cannot tell the video format from '",
+         ""},
+        {system_path,
+         "tick\n",
+         {"--frame", "801x600", "--video", kept},
+         2,
+         "rollvex-trace: a .mp4 video needs an even width and height",
+         ""},
+        {system_path,
+         "key esc\ntick\n",
+         {"--video", kept},
+         2,
+         "rollvex-trace: no tick ran, so the video would have no frame",
+         ""},
+        {system_path, "tick\nbad\n", {"--video", kept}, 2, "rollvex-trace: <stdin>:2: ", ""},
+        {system_path,
+         "tick\n",
+         {"--video", "/nonexistent/v.mp4"},
+         1,
+         "rollvex-trace: cannot write '/nonexistent/v.mp4': No such file or directory",
+         ""},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = trace_with_path(c.path_value, c.input, c.args);
+        EXPECT_EQ(r.exit_status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.contains), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.mp4"}) << r.err;
+        EXPECT_EQ(read_file(kept), "what was there");
+    }
+    // A format ffmpeg does not know: its own message, nothing left.
+    if (!on_path("ffmpeg").empty()) {
+        ChildResult r = trace("tick\n", {"--video", dir / "v.notaformat"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err.rfind("rollvex-trace: cannot write '" + (dir / "v.notaformat") +
+                                  "': the encoder failed",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.mp4"});
     }
 }
