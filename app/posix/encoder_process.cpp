@@ -176,10 +176,15 @@ bool finish_encoder(EncoderProcess& encoder, std::string& message) {
     const int status = wait_child(encoder);
     const std::string said = error_tail(encoder.errors);
     close_errors(encoder);
-    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    const bool exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (exited_well && said.empty()) {
         return true;
     }
-    if (status == -1) {
+    // An encoder that reported an error may still exit with 0 (a failed write of the file's
+    // end, say): its file is not trusted either.
+    if (exited_well) {
+        message = "the encoder reported an error";
+    } else if (status == -1) {
         message = "the encoder could not be waited for";
     } else if (WIFEXITED(status)) {
         message = "the encoder failed with exit status " + std::to_string(WEXITSTATUS(status));

@@ -713,6 +713,19 @@ TEST(TracePictures, PngFaultsLeaveNoFile) {
         EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.png"}) << r.err;
         EXPECT_EQ(read_file(dir / "kept.png"), "what was there");
     }
+    // A file that cannot be written whole: a size limit of 8 blocks of 512 bytes, with the
+    // signal for it ignored so that the write fails instead.
+    ChildResult limited = run_child(
+        "/bin/sh",
+        {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" --png \"$1\"", trace_exe, dir / "kept.png"},
+        drift);
+    EXPECT_EQ(limited.exit_status, 1);
+    EXPECT_EQ(limited.out, "");
+    EXPECT_EQ(limited.err, "rollvex-trace: cannot write '" + (dir / "kept.png") +
+                               "': Write Error (File too large)\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(read_file(dir / "kept.png"), "what was there");
+
     // A good run replaces the file.
     ASSERT_EQ(trace("tick\n", {"--png", dir / "kept.png"}).exit_status, 0);
     Picture p;
@@ -877,8 +890,22 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
         EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.mp4"}) << r.err;
         EXPECT_EQ(read_file(kept), "what was there");
     }
-    // A format ffmpeg does not know: its own message, nothing left.
+    // A format ffmpeg does not know: its own message, nothing left. A file too large for the
+    // size limit: ffmpeg fails at the file's end.
     if (!on_path("ffmpeg").empty()) {
+        ChildResult limited = run_child(
+            "/bin/sh",
+            {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" --video \"$1\"", trace_exe, kept}, drift,
+            ChildStdout::captured, 120.0);
+        EXPECT_EQ(limited.exit_status, 1);
+        EXPECT_EQ(limited.out, "");
+        EXPECT_EQ(limited.err.rfind("rollvex-trace: cannot write '" + kept + "': the encoder ", 0),
+                  0u)
+            << limited.err;
+        EXPECT_NE(limited.err.find("File too large"), std::string::npos) << limited.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.mp4"});
+        EXPECT_EQ(read_file(kept), "what was there");
+
         ChildResult r = trace("tick\n", {"--video", dir / "v.notaformat"});
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err.rfind("rollvex-trace: cannot write '" + (dir / "v.notaformat") +

@@ -29,7 +29,8 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
 bool write_encoder(EncoderProcess& encoder, const void* data, std::size_t size);
 
 // Closes the encoder's input and waits for it to end. False when it failed (a non-zero exit
-// status or a signal), with its own last lines of standard error in the message.
+// status, a signal, or anything at all written to its standard error, which the encoder is
+// told to keep for errors), with its own last lines of standard error in the message.
 bool finish_encoder(EncoderProcess& encoder, std::string& message);
 
 // Ends a running encoder at once (a fault of our own) and waits for it.

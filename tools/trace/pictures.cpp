@@ -75,6 +75,7 @@ std::vector<std::string> encoder_args(const std::string& program, int width, int
                                      "-nostdin",
                                      "-loglevel",
                                      "error",
+                                     "-xerror", // a failed write of the file fails the run
                                      "-y",
                                      "-f",
                                      "rawvideo",

@@ -3,8 +3,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +21,10 @@ struct PngFault {
 // libpng calls this for a fatal error and must not return. Nothing between the setjmp in
 // write_rows and here has a destructor to run: only libpng's own C frames.
 [[noreturn]] void on_error(png_structp png, png_const_charp text) {
+    const int error = errno; // a failed write leaves its reason here
     PngFault* fault = static_cast<PngFault*>(png_get_error_ptr(png));
-    std::snprintf(fault->message, sizeof fault->message, "%s", text);
+    std::snprintf(fault->message, sizeof fault->message, error != 0 ? "%s (%s)" : "%s", text,
+                  error != 0 ? std::strerror(error) : "");
     std::longjmp(fault->jump, 1);
 }
 
@@ -72,6 +76,7 @@ bool write_png(std::FILE* file, PixelView view, std::string& message) {
         return false;
     }
     png_init_io(png, file);
+    errno = 0;
     const bool ok = write_rows(png, info, view, row.data(), fault);
     png_destroy_write_struct(&png, &info);
     if (!ok) {
