@@ -449,7 +449,8 @@ TEST(TraceOptions, Arguments) {
         {{"s", "--video"}, false, "--video needs a file name"},
         {{"--png", "--frame", "800x600"},
          false,
-         "--png needs a file name, not '--frame' (write ./--frame for a file of that name)"},
+         "--png needs a file name, not '--frame' (a file whose name starts with '-' is written "
+         "./-NAME)"},
         {{"--frame", "--png", "a.png"},
          false,
          "bad frame size '--png' (expected WIDTHxHEIGHT, each a whole number from 1 to 16384)"},

@@ -353,8 +353,8 @@ TEST(TraceCli, BadInputIsAnErrorWithNothingOnStandardOutput) {
         {"tick\n", {"--video=", "s"}, "rollvex-trace: --video needs a file name\n"},
         {"tick\n",
          {"--car", "--frame", "1x1"},
-         "rollvex-trace: --car needs a file name, not '--frame' (write ./--frame for a file of "
-         "that name)\n"},
+         "rollvex-trace: --car needs a file name, not '--frame' (a file whose name starts with "
+         "'-' is written ./-NAME)\n"},
         {"tick\n", {"--png=a", "--png", "b"}, "rollvex-trace: --png given more than once\n"},
         {"tick\n", {"--help=1"}, "rollvex-trace: --help takes no value\n"},
         {"tick\n", {"--bogus"}, "rollvex-trace: unknown option '--bogus' (try --help)\n"},

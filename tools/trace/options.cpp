@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,22 @@ struct ValueOption {
     CLI::Option* option = nullptr;
 };
 
+// A message from CLI11, which may hold any bytes of the arguments, as one printable line.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // The value of an option that was given at most once, or a message.
 bool single_value(const ValueOption& v, std::string& value, std::string& message) {
     if (v.values.size() > 1) {
@@ -41,7 +58,7 @@ bool single_value(const ValueOption& v, std::string& value, std::string& message
     // starts with '-' can be written ./-NAME.
     if (v.is_file && value.size() > 1 && value[0] == '-') {
         message = std::string(v.name) + " needs " + v.needs + ", not " + quote_word(value) +
-                  " (write ./" + value + " for a file of that name)";
+                  " (a file whose name starts with '-' is written ./-NAME)";
         return false;
     }
     return true;
@@ -121,10 +138,10 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
                 return false;
             }
         }
-        message = what;
+        message = printable(what);
         return false;
     } catch (const CLI::ParseError& e) {
-        message = e.what();
+        message = printable(e.what());
         return false;
     }
     if (options.help || options.version) {
