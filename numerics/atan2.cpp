@@ -70,21 +70,28 @@ double tiny_ratio(double num, double den) {
 } // namespace
 
 double atan2(double y, double x) {
-    if (y != y || x != x) {
-        return y + x; // NaN
-    }
-    if (y == 0.0 || x == 0.0 || !is_finite(y) || !is_finite(x)) {
+    const std::uint64_t by = to_bits(y) & ~sign_mask;
+    const std::uint64_t bx = to_bits(x) & ~sign_mask;
+    // One comparison each for zero (b - 1 wraps around), infinity and NaN.
+    if (by - 1 >= exponent_mask - 1 || bx - 1 >= exponent_mask - 1) {
+        if (y != y || x != x) {
+            return y + x; // NaN
+        }
         return special(y, x);
     }
     const bool yn = sign_of(y);
     const bool xn = sign_of(x);
-    const double ay = abs_of(y);
-    const double ax = abs_of(x);
-    const bool swapped = ay > ax;
-    const double num = swapped ? ax : ay;
-    const double den = swapped ? ay : ax;
-    const int shift = exponent_of(den);
-    if (exponent_of(num) - shift <= -58) { // num / den < 2^-57
+    const bool swapped = by > bx; // the bit patterns of positive doubles order as their values
+    const double num = from_bits(swapped ? bx : by);
+    const double den = from_bits(swapped ? by : bx);
+    // Biased exponents; subnormals are normalised first.
+    int en = static_cast<int>((swapped ? bx : by) >> 52);
+    int ed = static_cast<int>((swapped ? by : bx) >> 52);
+    if (en == 0 || ed == 0) {
+        en = exponent_of(num) + exponent_bias;
+        ed = exponent_of(den) + exponent_bias;
+    }
+    if (en - ed <= -58) { // num / den < 2^-57
         if (swapped) {
             return with_sign(half_pi.hi, yn); // pi/2 -+ a ratio far below its rounding margin
         }
@@ -93,9 +100,14 @@ double atan2(double y, double x) {
         }
         return with_sign(tiny_ratio(num, den), yn);
     }
-    // Scaled so that den is in [1, 2) and num >= 2^-59: both exact and normal.
-    const double ns = scale(num, -shift);
-    const double ds = scale(den, -shift);
+    // The double-double steps need no scaling while den is within 2^+-400 (num is then above
+    // 2^-458): no product overflows and no low part falls below the normal range.
+    constexpr int scale_free_low = exponent_bias - 400;
+    constexpr int scale_free_high = exponent_bias + 400;
+    const int shift = ed - exponent_bias;
+    const bool scale_free = ed >= scale_free_low && ed <= scale_free_high;
+    const double ns = scale_free ? num : scale(num, -shift);
+    const double ds = scale_free ? den : scale(den, -shift);
     const DoubleDouble theta = atan_reduced(ns, ds);
     DoubleDouble angle = theta;
     if (swapped) {
@@ -111,7 +123,8 @@ double atan2(double y, double x) {
     if (rounding_decided(angle, rounding_factor_2_65, out)) {
         return out;
     }
-    return slow_atan2({ns, ds, swapped, xn, yn, theta.hi});
+    // The slow path wants den in [1, 2): exact scaling, both stay normal (num >= 2^-58 after).
+    return slow_atan2({scale(num, -shift), scale(den, -shift), swapped, xn, yn, theta.hi});
 }
 
 } // namespace cr

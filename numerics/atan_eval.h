@@ -1,8 +1,12 @@
-// atan(num / den) for 0 <= num <= den as a double-double, relative error below
-// atan_fast_error.
+// atan(num / den) for 0 < num <= den (both in [2^-460, 2^410], or scaled there) as a
+// double-double, relative error below atan_fast_error.
 #pragma once
 
+#include <cstdint>
+
+#include "numerics/bits.h"
 #include "numerics/double_double.h"
+#include "numerics/tables.h"
 
 namespace cr::detail {
 
@@ -11,6 +15,49 @@ namespace cr::detail {
 // at most 2^-67.
 constexpr double atan_fast_error = 0x1p-65;
 
-DoubleDouble atan_reduced(double num, double den);
+// atan(num/den) = atan c + atan t with c = i/64 the table point nearest the quotient and
+// t = (num - c den) / (den + c num), |t| <= 2^-7; atan t - t as an odd polynomial in double
+// (below 2^-15 of t).
+inline DoubleDouble atan_reduced(double num, double den) {
+    // i = round(64 num / den) by the magic-number sum, whose low bits then hold i.
+    const double shifted = num / den * atan_table_step_inverse + 0x1.8p52;
+    const int i = static_cast<int>(to_bits(shifted) & 127);
+    const double c = (shifted - 0x1.8p52) * (1.0 / atan_table_step_inverse); // 7 significant bits
+    // c times a double of at most 46 significant bits (single-precision values among them) is
+    // exact: the split products are only needed for longer ones.
+    constexpr std::uint64_t low_seven_bits = 0x7f;
+    DoubleDouble n{0, 0};
+    DoubleDouble d{0, 0};
+    if (((to_bits(num) | to_bits(den)) & low_seven_bits) == 0) {
+        n = {num - c * den, 0.0}; // exact: the product is, and so is the difference
+        d = fast_two_sum(den, c * num);
+    } else {
+        const DoubleDouble cd = two_prod(c, den);
+        const DoubleDouble cn = two_prod(c, num);
+        // num - cd.hi is exact (the two are within a factor of two, or c is 0) and, when not
+        // zero, at least the size of cd.lo.
+        n = fast_two_sum(num - cd.hi, -cd.lo);
+        const DoubleDouble d0 = fast_two_sum(den, cn.hi);
+        d = fast_two_sum(d0.hi, d0.lo + cn.lo);
+    }
+    // t = n / d: the quotient, then its residual times the reciprocal, both divisions at once.
+    const double inv = 1.0 / d.hi;
+    const double q = n.hi / d.hi;
+    const DoubleDouble qd = two_prod(q, d.hi);
+    const double residual = (((n.hi - qd.hi) - qd.lo) + n.lo) - q * d.lo;
+    // Left unnormalised: q is the quotient's nearest double to within the low parts, and the
+    // polynomial and the sum below can start from q while the residual is formed.
+    const DoubleDouble t = {q, residual * inv};
+    const double t2 = t.hi * t.hi;
+    const double t4 = t2 * t2;
+    // Truncation after t^9 is below 2^-73 of t for |t| <= 2^-7; in halves (Estrin) for a
+    // shorter chain of dependent operations.
+    const double rest =
+        (t.hi * t2) * ((-1.0 / 3 + t2 * (1.0 / 5)) + t4 * (-1.0 / 7 + t2 * (1.0 / 9)));
+    const DoubleDouble& a = atan_table[i];
+    // |t| <= 2^-7 stays below atan(1/64), or a is 0: the short sum is exact.
+    const DoubleDouble s = fast_two_sum(a.hi, t.hi);
+    return fast_two_sum(s.hi, (s.lo + a.lo) + (t.lo + rest));
+}
 
 } // namespace cr::detail

@@ -17,6 +17,19 @@ class Limbs {
   public:
     Limbs() = default;
     Limbs(std::size_t n, std::uint64_t v) { assign(n, v); }
+    // Copies only the limbs in use: most numbers are far shorter than the capacity.
+    Limbs(const Limbs& other) : count_(other.count_) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            words_[i] = other.words_[i];
+        }
+    }
+    Limbs& operator=(const Limbs& other) {
+        count_ = other.count_;
+        for (std::size_t i = 0; i < count_; ++i) {
+            words_[i] = other.words_[i];
+        }
+        return *this;
+    }
     void assign(std::size_t n, std::uint64_t v) {
         count_ = n;
         for (std::size_t i = 0; i < n; ++i) {
@@ -33,7 +46,7 @@ class Limbs {
     std::uint64_t* end() { return words_.data() + count_; }
 
   private:
-    std::array<std::uint64_t, 2 * (max_fraction_limbs + 1)> words_{};
+    std::array<std::uint64_t, 2 * (max_fraction_limbs + 1)> words_; // the first count_ are set
     std::size_t count_ = 0;
 };
 

@@ -1,7 +1,5 @@
-// Argument reduction by pi/256. Cody-Waite: pi/256 in three parts, the first two short enough
-// that k times each is exact; absolute error below 2^-95 (the last product's rounding and the
-// third part's truncation times k). Payne-Hanek: the 192 bits of 2/pi that matter for x's
-// exponent times x's integer mantissa, in integers; the fraction's error is below 2^-125.
+// Payne-Hanek reduction: the 192 bits of 2/pi that matter for x's exponent times x's integer
+// mantissa, in integers; the fraction's error is below 2^-125.
 #include "numerics/reduce.h"
 
 #include <cstdint>
@@ -11,27 +9,7 @@
 #include "numerics/wide_mul.h"
 
 namespace cr::detail {
-namespace {
 
-constexpr double round_magic = 0x1.8p52; // v + magic - magic rounds |v| < 2^51 to an integer
-// An |r| below this after a non-zero k may have lost more than 75 of its bits to cancellation.
-constexpr double cancellation_guard = 0x1p-20;
-
-Reduced cody_waite(double x) {
-    const double shifted = x * table_steps_per_radian + round_magic;
-    const double kd = shifted - round_magic;
-    // The low bits of the shifted sum hold k in two's complement.
-    const int k = static_cast<int>(to_bits(shifted) & 511);
-    const double t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
-    const double p2 = kd * cody_waite_parts[1];     // exact
-    // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny.
-    const DoubleDouble s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
-    const DoubleDouble r = fast_two_sum(s2.hi, s2.lo - kd * cody_waite_parts[2]);
-    const bool ok = kd == 0.0 || abs_of(r.hi) >= cancellation_guard;
-    return {k, r, ok};
-}
-
-// |x| >= short_reduction_limit, finite, positive.
 Reduced payne_hanek(double x) {
     const IntegerForm f = integer_form(x); // x = m * 2^e, e >= -38 here
     // Bit j of 2/pi (weight 2^-j) times m * 2^e * 128 is a multiple of 512 when j <= e - 2.
@@ -81,20 +59,6 @@ Reduced payne_hanek(double x) {
         r = {-r.hi, -r.lo};
     }
     return {k, r, abs_of(frac.hi) >= cancellation_guard};
-}
-
-} // namespace
-
-Reduced reduce(double x) {
-    if (abs_of(x) < short_reduction_limit) {
-        return cody_waite(x);
-    }
-    Reduced red = payne_hanek(abs_of(x));
-    if (sign_of(x)) {
-        red.k = (512 - red.k) & 511;
-        red.r = {-red.r.hi, -red.r.lo};
-    }
-    return red;
 }
 
 } // namespace cr::detail

@@ -4,6 +4,7 @@
 
 #include "numerics/double_double.h"
 #include "numerics/reduce.h"
+#include "numerics/tables.h"
 
 namespace cr::detail {
 
@@ -17,6 +18,72 @@ struct SinCosDD {
     DoubleDouble cos;
 };
 
-SinCosDD sincos_reduced(const Reduced& red);
+// With k = 128 q + m: x = q pi/2 + a + r, a = m pi/256. For m > 64 the angle is taken from
+// the next quadrant's start, a' = (128 - m) pi/256 and r' = -r, so that the table point a is
+// in [0, pi/4] and neither result is much smaller than the terms that form it:
+//   sin(a + t) = S cos t + C sin t,  cos(a + t) = C cos t - S sin t   (S = sin a, C = cos a),
+// with cos t - 1 and sin t - t as short Taylor polynomials in double (below 2^-15.7 and 2^-24.6
+// of the result for |t| <= pi/512) and the leading products exact.
+namespace {
+
+DoubleDouble negated(DoubleDouble v) {
+    return {-v.hi, -v.lo};
+}
+
+} // namespace
+
+inline SinCosDD sincos_reduced(const Reduced& red) {
+    int m = red.k & 127;
+    int quadrant = red.k >> 7;
+    double th = red.r.hi;
+    double tl = red.r.lo;
+    // sin(a + t) = cos(a' - t) and cos(a + t) = sin(a' - t), a' = pi/2 - a.
+    const bool complement = m > 64;
+    if (complement) {
+        m = 128 - m;
+        th = -th;
+        tl = -tl;
+    }
+    const SinCosEntry& e = sincos_table[m];
+    const double t2 = th * th;
+    // Truncation of either series below 2^-74 of the result for |t| <= pi/512.
+    const double t4 = t2 * t2;
+    const double sin_rest = (th * t2) * ((-1.0 / 6 + t2 * (1.0 / 120)) - t4 * (1.0 / 5040));
+    // sin(th + tl) = sin th + tl (1 - th^2/2) and cos(th + tl) = cos th - th tl, to terms
+    // below 2^-75 of the result for |tl| <= 2^-54 + 2^-53 |th|.
+    const double tl_turned = tl - (t2 * 0.5) * tl;
+    const double cos_rest = (t2 * (-0.5 + t2 * (1.0 / 24)) - (t4 * t2) * (1.0 / 720)) - th * tl;
+
+    // sin(a + t) = S + C th + [S (cos t - 1) + C (tl_turned + sin_rest) + S_lo + C_lo th]
+    const DoubleDouble ct = two_prod(e.cos_hi, th);
+    // |C th| <= pi/512 stays below S = sin(pi/256) from the first step on, and S = 0 at the
+    // first: the short sum is exact. Likewise |S th| below C >= cos(pi/4) for the cosine.
+    const DoubleDouble s1 = fast_two_sum(e.sin_hi, ct.hi);
+    // Summed as a tree: the rounding errors are the same, the chain of dependent sums shorter.
+    const double sin_lo = ((s1.lo + ct.lo) + (e.sin_lo + e.cos_lo * th)) +
+                          (e.sin_hi * cos_rest + e.cos_hi * (tl_turned + sin_rest));
+    // cos(a + t) = C - S th + [C (cos t - 1) - S (tl_turned + sin_rest) + C_lo - S_lo th]
+    const DoubleDouble st = two_prod(e.sin_hi, th);
+    const DoubleDouble c1 = fast_two_sum(e.cos_hi, -st.hi);
+    const double cos_lo = ((c1.lo - st.lo) + (e.cos_lo - e.sin_lo * th)) +
+                          (e.cos_hi * cos_rest - e.sin_hi * (tl_turned + sin_rest));
+    DoubleDouble sin_v = fast_two_sum(s1.hi, sin_lo);
+    DoubleDouble cos_v = fast_two_sum(c1.hi, cos_lo);
+    if (complement) {
+        const DoubleDouble swap = sin_v;
+        sin_v = cos_v;
+        cos_v = swap;
+    }
+    switch (quadrant) {
+    case 0:
+        return {sin_v, cos_v};
+    case 1:
+        return {cos_v, negated(sin_v)};
+    case 2:
+        return {negated(sin_v), negated(cos_v)};
+    default:
+        return {negated(cos_v), sin_v};
+    }
+}
 
 } // namespace cr::detail

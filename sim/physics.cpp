@@ -52,8 +52,7 @@ void step_car(AppState& state, float dt) {
     const double delta = car.steer_angle;
     const cr::SinCos steer = cr::sincos(delta);
 
-    // Body-frame speeds, rounded to single as soon as they are formed. GCC 12's SLP vectoriser
-    // once handed atan2 the unrounded double of w here; CMakeLists.txt keeps it off this file.
+    // Body-frame speeds, rounded to single as soon as they are formed.
     const float u = static_cast<float>(car.velocity.x * s + car.velocity.y * k);
     const float w = static_cast<float>(car.velocity.x * k - car.velocity.y * s);
     r.forward_speed = u;
@@ -61,9 +60,13 @@ void step_car(AppState& state, float dt) {
 
     // Speed of either axle about the reference point (both sit half a wheelbase away).
     const double q = type.wheelbase * 0.5 * car.angular_velocity;
+    // The speeds are widened from the report's single-precision fields, not from u and w: GCC 12
+    // at -O2 forms u and w as one vector and, widening the local w, passed atan2 the unrounded
+    // double of that lane (the physics tests see a sideslip off by a float rounding).
     if (u != 0.0f) {
-        r.yaw_angle = cr::atan2(q, static_cast<double>(u));
-        r.sideslip = cr::atan2(static_cast<double>(w), static_cast<double>(u));
+        r.yaw_angle = cr::atan2(q, static_cast<double>(r.forward_speed));
+        r.sideslip =
+            cr::atan2(static_cast<double>(r.lateral_speed), static_cast<double>(r.forward_speed));
     } else {
         r.yaw_angle = 0.0;
         r.sideslip = 0.0;
