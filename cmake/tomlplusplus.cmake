@@ -1,22 +1,24 @@
-# rollvex_toml: Debian's toml++ (libtomlplusplus-dev) for the car file's reader.
+# rollvex_toml: toml++ for the car file's reader, from Debian's libtomlplusplus-dev.
 #
-# The host build links the packaged shared library. The cross build for Windows has no such
-# library, and the fuzz build wants the parser compiled with its coverage and sanitizers, so
-# both compile toml++ into the reader from the same package's headers (header-only mode).
+# A host build links the installed library (Debian's shared one; with MSVC, any package that
+# provides tomlplusplus::tomlplusplus). A cross build for Windows has no such library, and the
+# fuzz build wants the parser compiled with its coverage and sanitizers, so both compile toml++
+# into the reader from the package's headers (header-only mode).
 if(TARGET rollvex_toml)
     return()
 endif()
 add_library(rollvex_toml INTERFACE)
-if(WIN32 OR ROLLVEX_FUZZ)
-    # The headers alone, through a folder of their own: the cross compiler must not see the
-    # host's /usr/include.
-    set(toml_headers /usr/include/toml++)
-    if(NOT EXISTS ${toml_headers}/toml.h)
-        message(FATAL_ERROR "toml++ headers not found in ${toml_headers} (libtomlplusplus-dev)")
+if(CMAKE_CROSSCOMPILING OR ROLLVEX_FUZZ)
+    set(ROLLVEX_TOML_HEADERS /usr/include/toml++ CACHE PATH
+        "toml++ headers, compiled into the car file's reader (Debian package libtomlplusplus-dev)")
+    if(NOT EXISTS ${ROLLVEX_TOML_HEADERS}/toml.h)
+        message(FATAL_ERROR "No toml++ headers in ${ROLLVEX_TOML_HEADERS} (libtomlplusplus-dev)")
     endif()
+    # The headers alone, through a folder of their own: the cross compiler must not see the
+    # rest of the host's /usr/include.
     set(toml_include ${CMAKE_BINARY_DIR}/toml-include)
     file(MAKE_DIRECTORY ${toml_include})
-    file(CREATE_LINK ${toml_headers} ${toml_include}/toml++ SYMBOLIC)
+    file(CREATE_LINK ${ROLLVEX_TOML_HEADERS} ${toml_include}/toml++ SYMBOLIC)
     target_include_directories(rollvex_toml SYSTEM INTERFACE ${toml_include})
     target_compile_definitions(rollvex_toml INTERFACE TOML_HEADER_ONLY=1
         TOML_ENABLE_WINDOWS_COMPAT=0)

@@ -7,11 +7,12 @@
 //     wheelbase = 2      # m; integers are numbers too
 //
 // Tables (such as [car]) and dotted keys are not part of the format: their first part is an
-// unknown key. Every value must be finite and greater than zero, for the drawing-only sizes too
-// (a car outline or wheel of zero width is not drawn as a car). A TOML float is a double; it is
-// converted to single precision as static_cast<float> does (round to nearest), after checking
-// that it is at most FLT_MAX in size; a TOML integer is converted straight from its 64-bit value
-// the same way. A value that is positive but becomes zero as a float is rejected too.
+// unknown key. Every value must be finite and greater than zero, the drawing-only sizes too: one
+// rule for every length, and a body or wheel of zero width would be drawn as a line. A TOML
+// float is a double; it is converted to single precision as static_cast<float> does (round to
+// nearest), after checking that it is at most FLT_MAX in size; a TOML integer is converted
+// straight from its 64-bit value the same way. A value that is positive but becomes zero as a
+// float is rejected too.
 // Characters outside ASCII are allowed in comments only.
 #pragma once
 
