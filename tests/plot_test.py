@@ -247,6 +247,13 @@ class Files(unittest.TestCase):
         with open(figure, "rb") as f:
             self.assertEqual(b"old figure", f.read())
 
+    def test_a_byte_order_mark_and_crlf_line_ends_are_read(self):
+        # As a spreadsheet saves a CSV.
+        with_mark = self.path("saved.csv")
+        with open(with_mark, "wb") as out:
+            out.write(b"\xef\xbb\xbf" + self.text.replace("\n", "\r\n").encode())
+        self.plot_ok([with_mark, "-o", self.path("saved.png")])
+
     def test_nothing_to_do_is_a_usage_fault(self):
         done = run_plot([self.csv])
         self.assertEqual(2, done.returncode)
