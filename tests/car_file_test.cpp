@@ -38,17 +38,36 @@ CarType marked_type() {
     return t;
 }
 
+// The fields of CarType, listed here rather than taken from the reader's own key table, so that
+// a key missing from it or bound to the wrong field shows.
+struct Field {
+    const char* name;
+    float CarType::*member;
+};
+const Field fields[] = {
+    {"wheelbase", &CarType::wheelbase},
+    {"cg_to_front_axle", &CarType::cg_to_front_axle},
+    {"cg_to_rear_axle", &CarType::cg_to_rear_axle},
+    {"mass", &CarType::mass},
+    {"inertia", &CarType::inertia},
+    {"body_length", &CarType::body_length},
+    {"body_width", &CarType::body_width},
+    {"wheel_length", &CarType::wheel_length},
+    {"wheel_width", &CarType::wheel_width},
+};
+
 // Field by field, bit for bit (a float's value and its sign).
 void expect_same_type(const CarType& want, const CarType& got, const std::string& where) {
-    for (std::size_t i = 0; i < car_file_key_count; ++i) {
-        float a = want.*(car_file_keys[i].field);
-        float b = got.*(car_file_keys[i].field);
+    static_assert(sizeof(CarType) == sizeof fields / sizeof fields[0] * sizeof(float),
+                  "a CarType field this test does not list");
+    for (const Field& f : fields) {
+        float a = want.*(f.member);
+        float b = got.*(f.member);
         std::uint32_t abits = 0;
         std::uint32_t bbits = 0;
         std::memcpy(&abits, &a, sizeof a);
         std::memcpy(&bbits, &b, sizeof b);
-        EXPECT_EQ(abits, bbits) << where << ": " << car_file_keys[i].name << " is " << b
-                                << ", expected " << a;
+        EXPECT_EQ(abits, bbits) << where << ": " << f.name << " is " << b << ", expected " << a;
     }
 }
 
