@@ -96,7 +96,9 @@ std::string find_on_path(const std::string& name) {
         }
         // An empty entry is no folder here: the current folder is never searched by accident.
         if (end > at) {
-            const std::string candidate = folders.substr(at, end - at) + "/" + name;
+            std::string candidate = folders.substr(at, end - at);
+            candidate += '/';
+            candidate += name;
             if (is_executable_file(candidate)) {
                 return candidate;
             }
@@ -136,6 +138,7 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
     posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
 
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }

@@ -287,10 +287,27 @@ bool read_script_bytes(ScriptReader& reader, const char* data, std::size_t size)
     const bool over = size > room;
     const std::size_t n = over ? static_cast<std::size_t>(room) : size;
     reader.bytes += n;
-    for (std::size_t i = 0; i < n; ++i) {
-        bool ok = reader.bom_matched < utf8_bom_bytes ? read_start_byte(reader, data[i])
-                                                      : read_byte(reader, data[i]);
-        if (!ok) {
+    std::size_t i = 0;
+    for (; i < n && reader.bom_matched < utf8_bom_bytes; ++i) {
+        if (!read_start_byte(reader, data[i])) {
+            return false;
+        }
+    }
+    for (; i < n; ++i) {
+        const char c = data[i];
+        // Two short cuts for what long input is mostly made of, each doing what read_byte
+        // would: a byte inside a comment, and the end of a blank line.
+        if (!reader.after_cr) {
+            if (reader.in_comment && c != '\n' && c != '\r') {
+                continue;
+            }
+            if (c == '\n' && reader.pending.empty()) {
+                reader.in_comment = false;
+                ++reader.line;
+                continue;
+            }
+        }
+        if (!read_byte(reader, c)) {
             return false;
         }
     }

@@ -26,7 +26,10 @@ bool make_staged(StagedFile& staged, const std::string& path, const std::string&
         return false;
     }
     for (int n = 0; n < staging_attempts; ++n) {
-        const std::string candidate = path + ".partial-" + std::to_string(n) + suffix;
+        std::string candidate = path;
+        candidate += ".partial-";
+        candidate += std::to_string(n);
+        candidate += suffix;
         // "x": never reuse a file that is already there (C11 and C++17 exclusive mode).
         errno = 0;
         std::FILE* file = std::fopen(candidate.c_str(), "wbx");
