@@ -916,3 +916,36 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
         EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.mp4"});
     }
 }
+
+TEST(TracePictures, ProgressOnATerminalAndInterruption) {
+    if (on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg on PATH";
+    }
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    // On a terminal (a pseudo-terminal made by script(1)) the progress line is redrawn in
+    // place with carriage returns, and ends with a newline.
+    if (!on_path("script").empty()) {
+        TempFile drive("tick 40\n");
+        const std::string command = "'" + trace_exe + "' --frame 160x120 --video '" +
+                                    (dir / "t.mp4") + "' '" + drive.path + "'";
+        ChildResult r = run_child(on_path("script"), {"-qec", command, "/dev/null"}, "");
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("\rrollvex-trace: frame 40 of 40 (100%), "), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
+        EXPECT_EQ(probe_video(dir / "t.mp4").substr(0, 12), "h264 160 120");
+    }
+    // A termination request mid-run removes the staging file and says so.
+    ChildResult stopped = run_child(
+        "/bin/sh",
+        {"-c",
+         "echo 'tick 1000000' | \"$0\" --video \"$1\" & p=$!; sleep 1; kill -TERM $p; wait $p",
+         trace_exe, dir / "stopped.mp4"},
+        "");
+    EXPECT_EQ(stopped.exit_status, 130);
+    EXPECT_EQ(stopped.err, "rollvex-trace: interrupted: no file written\n");
+    std::vector<std::string> names = dir.names();
+    EXPECT_EQ(
+        std::count(names.begin(), names.end(), "t.mp4") == 1 ? names.size() - 1 : names.size(), 0u);
+}

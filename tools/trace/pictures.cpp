@@ -3,6 +3,7 @@
 #include "tools/trace/pictures.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int exit_failed = 1;
 constexpr int exit_bad_request = 2;
+constexpr int exit_interrupted = 130; // as a shell reports a program ended by Ctrl-C
 
 // Seconds between two redraws of the progress line on a terminal.
 constexpr double progress_interval_s = 0.25;
@@ -100,12 +102,21 @@ std::vector<std::string> encoder_args(const std::string& program, int width, int
 struct VideoRun {
     PixelView view;
     const TextFont* font = nullptr;
-    EncoderProcess* encoder = nullptr;
+    EncoderProcess* encoder = nullptr; // null: no video, only the check for an interruption
     std::size_t frame_bytes = 0;
     std::uint64_t planned = 0; // ticks in the script
     bool progress = false;
+    std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last_progress;
 };
+
+// Set by Ctrl-C or a termination request: the run stops at the next tick and its staging
+// files are removed, instead of being left beside the names asked for.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+}
 
 void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
     const auto now = std::chrono::steady_clock::now();
@@ -117,14 +128,22 @@ void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
     const double share = run.planned > 0
                              ? 100.0 * static_cast<double>(frame) / static_cast<double>(run.planned)
                              : 100.0;
-    std::fprintf(stderr, "\rrollvex-trace: frame %llu of %llu (%.0f%%)",
+    const double seconds = std::chrono::duration<double>(now - run.start).count();
+    const double rate = seconds > 0.0 ? static_cast<double>(frame) / seconds : 0.0;
+    std::fprintf(stderr, "\rrollvex-trace: frame %llu of %llu (%.0f%%), %.0f frames/s ",
                  static_cast<unsigned long long>(frame),
-                 static_cast<unsigned long long>(run.planned), share);
+                 static_cast<unsigned long long>(run.planned), share, rate);
     std::fflush(stderr);
 }
 
 bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
     VideoRun& run = *static_cast<VideoRun*>(context);
+    if (interrupted != 0) {
+        return false;
+    }
+    if (run.encoder == nullptr) {
+        return true;
+    }
     rasterize(frame, run.view, *run.font);
     if (!write_encoder(*run.encoder, run.view.pixels, run.frame_bytes)) {
         return false;
@@ -230,14 +249,23 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
         video_run.frame_bytes = pixel_count * sizeof(std::uint32_t);
         video_run.planned = script_ticks(commands);
         video_run.progress = stderr_is_terminal();
-        video_run.last_progress = std::chrono::steady_clock::now();
-        frames.after_tick = video_frame;
-        frames.context = &video_run;
+        video_run.start = std::chrono::steady_clock::now();
+        video_run.last_progress = video_run.start;
     }
+    frames.after_tick = video_frame;
+    frames.context = &video_run;
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
     const RunResult result = run_commands(*state, commands, nullptr, frames);
     if (video_run.progress) {
         show_progress(video_run, result.ticks, true);
         std::fputc('\n', stderr);
+    }
+    if (interrupted != 0) {
+        stop_encoder(encoder);
+        abandon_staged(png);
+        abandon_staged(video);
+        return fail(exit_interrupted, "interrupted: no file written");
     }
 
     if (options.video) {
