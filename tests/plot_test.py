@@ -254,6 +254,17 @@ class Files(unittest.TestCase):
             out.write(b"\xef\xbb\xbf" + self.text.replace("\n", "\r\n").encode())
         self.plot_ok([with_mark, "-o", self.path("saved.png")])
 
+    def test_an_interpreter_without_the_libraries_is_told_what_to_install(self):
+        # -S leaves out the site packages, where Debian's matplotlib and numpy live: as another
+        # python3 first on the PATH would be, when the script is run as "python3 scripts/plot".
+        out = self.path("never.png")
+        done = subprocess.run(["/usr/bin/python3", "-S", PLOT, self.csv, "-o", out],
+                              capture_output=True, timeout=60)
+        self.assertEqual(1, done.returncode, done.stderr.decode())
+        self.assertIn("plot: matplotlib and numpy missing: install Debian's python3-matplotlib",
+                      done.stderr.decode())
+        self.assertFalse(os.path.exists(out))
+
     def test_nothing_to_do_is_a_usage_fault(self):
         done = run_plot([self.csv])
         self.assertEqual(2, done.returncode)
