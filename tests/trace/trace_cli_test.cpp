@@ -945,7 +945,7 @@ TEST(TracePictures, ProgressOnATerminalAndInterruption) {
         "");
     EXPECT_EQ(stopped.exit_status, 130);
     EXPECT_EQ(stopped.err, "rollvex-trace: interrupted: no file written\n");
-    std::vector<std::string> names = dir.names();
-    EXPECT_EQ(
-        std::count(names.begin(), names.end(), "t.mp4") == 1 ? names.size() - 1 : names.size(), 0u);
+    const std::vector<std::string> left =
+        on_path("script").empty() ? std::vector<std::string>{} : std::vector<std::string>{"t.mp4"};
+    EXPECT_EQ(dir.names(), left);
 }

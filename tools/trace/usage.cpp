@@ -194,6 +194,7 @@ std::string usage_text() {
          "Exit status: 0 after a run; 1 when an output could not be written (a full disk,\n"
          "a missing folder, no ffmpeg or font, a failing encoder); 2 for a bad option or\n"
          "request, an unreadable file, a bad car file or a bad script line (with a message\n"
-         "on standard error and nothing on standard output).\n";
+         "on standard error and nothing on standard output); 130 when a --png or --video\n"
+         "run was interrupted (Ctrl-C or a termination request), its files removed.\n";
     return u;
 }
