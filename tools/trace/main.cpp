@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/state.h"
+#include "tools/trace/binary_stdout.h"
 #include "tools/trace/car_file.h"
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/options.h"
@@ -91,6 +92,7 @@ bool read_script(const TraceOptions& options, ScriptReader& reader, int& status)
 } // namespace
 
 int main(int argc, char** argv) {
+    use_binary_stdout();
     TraceOptions options;
     std::string message;
     if (!parse_arguments(argc, argv, options, message)) {
