@@ -80,6 +80,9 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
     fill_row(y, 0);
     while (x <= w / 2) {
         const std::int64_t e2 = wrap_mul64(2, err);
+        if (e2 < dx && e2 > dy) {
+            break; // terms wrapped (sides beyond about a million pixels): the walk is stuck
+        }
         if (e2 >= dx) {
             ++x;
             dx = wrap_add64(dx, step_y);

@@ -15,4 +15,7 @@
 // - Otherwise the inside, row by row from the quarter walk (each row of the upper half
 //   mirrors one of the lower half), is filled white first; the outline is then the closed
 //   polyline through the four mirrored quarter walks.
+// - A box at least 2 * (width - 1)^2 high: the walk ends before the first and last rows, which
+//   the platform then fills from memory it never wrote (no defined result); here they are left
+//   unfilled.
 void raster_ellipse(PixelView view, int left, int top, int right, int bottom, std::uint32_t pixel);

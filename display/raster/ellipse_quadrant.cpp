@@ -21,6 +21,9 @@ void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<Rast
     while (p.x >= width / 2 && out.size() < limit) {
         const std::int64_t e2 = wrap_mul64(2, err);
         out.push_back(p);
+        if (e2 < dx && e2 > dy) {
+            break; // terms wrapped (sides beyond about a million pixels): the walk is stuck
+        }
         if (e2 >= dx) {
             p.x = wrap_sub(p.x, 1);
             dx = wrap_add64(dx, step_y);

@@ -1,0 +1,127 @@
+// The rasterizer on a whole frame with every item present (full trail, slip crosses on both
+// axles, axle lines, the panel with its dials, gauges, bars and nine readouts) at three sizes,
+// beside a memset and memcpy of the same store in the same run, and the ratio of the two.
+// Run by hand from a Release build: rollvex_raster_bench.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/timer_event.h"
+#include "display/raster/rasterize.h"
+#include "display/raster/text_font.h"
+#include "sim/state.h"
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+constexpr Size sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
+
+// Ticks of a turn under throttle: more than the trail holds (199 points, one per tick).
+constexpr int drive_ticks = 400;
+
+const TextFont& font() {
+    static const TextFont loaded = [] {
+        TextFont f;
+        std::string error;
+        if (!load_text_font(find_text_font(), f, error)) {
+            std::fprintf(stderr, "no text font, text left out: %s\n", error.c_str());
+        }
+        return f;
+    }();
+    return loaded;
+}
+
+// The frame after a drive in a turn with both slip switches and the axle lines on.
+DrawingSurface driving_frame(int width, int height) {
+    static AppState state;
+    init_state(state);
+    state.car.throttle = 60;
+    state.car.steer_angle = 0.2f;
+    state.front_slip = true;
+    state.rear_slip = true;
+    state.show_axle_lines = true;
+    DrawingSurface frame;
+    for (int i = 0; i < drive_ticks; ++i) {
+        run_timer_event(state, frame, width, height);
+    }
+    return frame;
+}
+
+std::string label(const Size& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+void BM_RasterFrame(benchmark::State& st, Size size) {
+    const DrawingSurface frame = driving_frame(size.width, size.height);
+    std::vector<std::uint32_t> store(static_cast<std::size_t>(size.width) * size.height);
+    const PixelView view{store.data(), size.width, size.height};
+    const TextFont& f = font();
+    for (auto _ : st) {
+        rasterize(frame, view, f);
+        benchmark::DoNotOptimize(store.data());
+        benchmark::ClobberMemory();
+    }
+    st.counters["ops"] = static_cast<double>(frame.ops.size());
+}
+
+void BM_ClearAndCopy(benchmark::State& st, Size size) {
+    const std::size_t words = static_cast<std::size_t>(size.width) * size.height;
+    std::vector<std::uint32_t> store(words);
+    std::vector<std::uint32_t> copy(words);
+    for (auto _ : st) {
+        std::memset(store.data(), 0xFF, words * sizeof(std::uint32_t));
+        std::memcpy(copy.data(), store.data(), words * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The console report, and each run's time per iteration kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times; // in the report's time unit
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const Size& s : sizes) {
+        benchmark::RegisterBenchmark(("raster_frame/" + label(s)).c_str(), BM_RasterFrame, s)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("clear_and_copy/" + label(s)).c_str(), BM_ClearAndCopy, s)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-11s %12s %12s %12s\n", "size", "frame (us)", "copy (us)", "frame/copy");
+    for (const Size& s : sizes) {
+        const auto frame = reporter.times.find("raster_frame/" + label(s));
+        const auto copy = reporter.times.find("clear_and_copy/" + label(s));
+        if (frame != reporter.times.end() && copy != reporter.times.end() && copy->second > 0) {
+            std::printf("%-11s %12.1f %12.1f %12.2f\n", label(s).c_str(), frame->second,
+                        copy->second, frame->second / copy->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
