@@ -1,5 +1,6 @@
 // rollvex-trace: reads a script from a file or standard input, checks all of it, runs it on a
-// fresh state and prints CSV rows or the final frame's drawing operations.
+// fresh state and prints CSV rows or the final frame's drawing operations, or hands the run to
+// the picture writer for --png and --video.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -125,8 +126,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<AppState> state(new AppState());
     init_state(*state);
     state->car_type = car_type; // car.type already points at it
-    run_commands(*state, reader.commands, options.frame ? nullptr : &out);
-    if (options.frame && !out.failed) {
+    run_commands(*state, reader.commands, writes_rows(options) ? &out : nullptr);
+    if (lists_frame(options) && !out.failed) {
         write_frame(*state, options.frame_width, options.frame_height, out);
     }
     return finish(out);
