@@ -5,6 +5,7 @@
 #
 # Usage: plot_test.py ROLLVEX_TRACE (the native trace tool, which writes the drive's CSV).
 import csv
+import importlib.util
 import io
 import math
 import os
@@ -23,7 +24,15 @@ DRIFT = os.path.join(ROOT, "examples", "drift.txt")
 TRACE_TOOL = None  # set from the command line
 STEP = 0.01  # s per tick
 
-plot = SourceFileLoader("plot", PLOT).load_module()
+def load_script(name, path):
+    """The script as a module (it has no .py name to import it by)."""
+    loader = SourceFileLoader(name, path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(name, loader))
+    loader.exec_module(module)
+    return module
+
+
+plot = load_script("plot", PLOT)
 
 
 def drift_csv():
