@@ -83,7 +83,7 @@ void raster_arc(PixelView view, int left, int top, int right, int bottom, int xs
     if (!point_room(wrap_mul(wrap_add(width, height), 3), room)) {
         return;
     }
-    std::vector<RasterPoint> quarter;
+    std::vector<RasterPoint>& quarter = quadrant_scratch();
     ellipse_quadrant(width, height, room, quarter);
     for (RasterPoint& p : quarter) {
         p.x = wrap_sub(p.x, width / 2);
@@ -128,7 +128,7 @@ void raster_arc(PixelView view, int left, int top, int right, int bottom, int xs
             break;
         }
         if (!first) {
-            raster_line(view, previous.x, previous.y, next.x, next.y, pixel);
+            raster_segment(view, previous, next, pixel);
         }
         previous = next;
         first = false;

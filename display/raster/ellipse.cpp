@@ -131,37 +131,47 @@ void raster_ellipse(PixelView view, int left, int top, int right, int bottom, st
     }
     fill_rounded(view, left, top, wrap_add(right, 1), wrap_add(bottom, 1), w, h);
 
-    std::vector<RasterPoint> points;
-    ellipse_quadrant(w, h, room, points);
-    int count = static_cast<int>(points.size());
-    points.resize(static_cast<std::size_t>(count) * 4);
-    for (int i = 0; i < count; ++i) {
-        RasterPoint& p = points[static_cast<std::size_t>(i)];
-        p.x = wrap_add(wrap_sub(right, w), p.x);
-        p.y = wrap_sub(wrap_sub(wrap_add(top, h), 1), p.y);
+    std::vector<RasterPoint>& quarter = quadrant_scratch();
+    ellipse_quadrant(w, h, room, quarter);
+    const int count = static_cast<int>(quarter.size());
+    if (count == 0) {
+        return;
     }
-    // Mirrored left to right, then top to bottom; the middle column (row) is not repeated when
-    // the box is odd.
-    int end = 2 * count - 1;
-    if (w % 2 != 0 && w == wrap_sub(right, left)) {
-        --end;
-    }
+    // The closed outline: the quarter walk placed in the upper right, mirrored left to right,
+    // and that half mirrored top to bottom. Seen as one sequence: the mirrored copy of the
+    // first n points follows them in reverse, the middle column (row) of an odd box once.
+    const int right_edge = wrap_sub(right, w);
+    const int top_edge = wrap_sub(wrap_add(top, h), 1);
     const int mirror_x = wrap_sub(wrap_add(left, right), 1);
-    for (int i = 0; i < count; ++i) {
-        const RasterPoint src = points[static_cast<std::size_t>(i)];
-        points[static_cast<std::size_t>(end - i)] = RasterPoint{wrap_sub(mirror_x, src.x), src.y};
-    }
-    count = end + 1;
-    end = 2 * count - 1;
-    if (h % 2 != 0 && h == wrap_sub(bottom, top)) {
-        --end;
-    }
     const int mirror_y = wrap_sub(wrap_add(top, bottom), 1);
-    for (int i = 0; i < count; ++i) {
-        const RasterPoint src = points[static_cast<std::size_t>(i)];
-        points[static_cast<std::size_t>(end - i)] = RasterPoint{src.x, wrap_sub(mirror_y, src.y)};
+    const bool odd_w = w % 2 != 0 && w == wrap_sub(right, left);
+    const bool odd_h = h % 2 != 0 && h == wrap_sub(bottom, top);
+    const int half = odd_w ? 2 * count - 1 : 2 * count; // points of the upper half
+    const int all = odd_h ? 2 * half - 1 : 2 * half;
+    auto quarter_point = [&](int i) {
+        const RasterPoint& q = quarter[static_cast<std::size_t>(i)];
+        return RasterPoint{wrap_add(right_edge, q.x), wrap_sub(top_edge, q.y)};
+    };
+    auto half_point = [&](int k) {
+        if (k < half - count) {
+            return quarter_point(k);
+        }
+        const RasterPoint p = quarter_point(half - 1 - k);
+        return RasterPoint{wrap_sub(mirror_x, p.x), p.y};
+    };
+    auto outline_point = [&](int k) {
+        if (k < all - half) {
+            return half_point(k);
+        }
+        const RasterPoint p = half_point(all - 1 - k);
+        return RasterPoint{p.x, wrap_sub(mirror_y, p.y)};
+    };
+    RasterPoint previous = outline_point(0);
+    const RasterPoint first = previous;
+    for (int k = 1; k < all; ++k) {
+        const RasterPoint next = outline_point(k);
+        raster_segment(view, previous, next, pixel);
+        previous = next;
     }
-    count = end + 1;
-    points.resize(static_cast<std::size_t>(std::max(count, 0)));
-    raster_polyline(view, points, true, pixel);
+    raster_segment(view, previous, first, pixel);
 }

@@ -37,18 +37,29 @@ void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<Rast
     }
 }
 
-void raster_polyline(PixelView view, const std::vector<RasterPoint>& points, bool closed,
-                     std::uint32_t pixel) {
-    const std::size_t n = points.size();
-    if (n < 2) {
+void raster_segment(PixelView view, RasterPoint from, RasterPoint to, std::uint32_t pixel) {
+    const std::int64_t dx = std::int64_t{to.x} - from.x;
+    const std::int64_t dy = std::int64_t{to.y} - from.y;
+    // Inside a store narrower and lower than 2^25 no coordinate of a neighbouring step reaches
+    // the 2^28 at which the line drawer scales ends down, and a step from outside marks nothing
+    // inside (a scaled end lands at least 2^25 away).
+    constexpr int small_store = 1 << 25;
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && view.width < small_store &&
+        view.height < small_store) {
+        if (static_cast<unsigned>(from.x) < static_cast<unsigned>(view.width) &&
+            static_cast<unsigned>(from.y) < static_cast<unsigned>(view.height) &&
+            (dx != 0 || dy != 0)) {
+            view.pixels[static_cast<std::size_t>(from.y) * static_cast<std::size_t>(view.width) +
+                        static_cast<std::size_t>(from.x)] = pixel;
+        }
         return;
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        raster_line(view, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, pixel);
-    }
-    if (closed) {
-        raster_line(view, points[n - 1].x, points[n - 1].y, points[0].x, points[0].y, pixel);
-    }
+    raster_line(view, from.x, from.y, to.x, to.y, pixel);
+}
+
+std::vector<RasterPoint>& quadrant_scratch() {
+    thread_local std::vector<RasterPoint> scratch;
+    return scratch;
 }
 
 bool point_room(int count, std::size_t& room) {

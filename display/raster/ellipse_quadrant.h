@@ -19,10 +19,13 @@ struct RasterPoint {
 // that wrap, as the platform computes them). No more than limit points are produced.
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out);
 
-// Every segment from points[i] to points[i + 1] as a line (end pixels left out), and when
-// closed the one from the last point back to the first.
-void raster_polyline(PixelView view, const std::vector<RasterPoint>& points, bool closed,
-                     std::uint32_t pixel);
+// One segment of an outline polyline, as raster_line draws it. A step to a neighbouring pixel
+// (the walk's usual segment) only marks its start, so it is drawn without the line machinery.
+void raster_segment(PixelView view, RasterPoint from, RasterPoint to, std::uint32_t pixel);
+
+// Scratch storage for a quarter walk, kept per thread so that the many small ellipses of a
+// frame allocate nothing once it has grown.
+std::vector<RasterPoint>& quadrant_scratch();
 
 // The number of points the platform makes room for from a 32-bit count: false when the count
 // wraps negative (the allocation then fails and nothing is drawn).
