@@ -1,9 +1,15 @@
-// Timing of the physics step and the tick, and of the four sines and cosines and two atan2 that
-// every moving step calls: the step should cost little more than those calls.
+// Timing of the physics step and the tick, and of the sines, cosines and atan2 that every moving
+// step calls, from the platform's library and correctly rounded, with the ratios printed at the
+// end: the step should cost little more than those calls.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+
+#include "numerics/trig.h"
 
 #include "sim/physics.h"
 #include "sim/tick.h"
@@ -63,15 +69,30 @@ void BM_Tick(benchmark::State& bench) {
 BENCHMARK(BM_Tick);
 
 // Only the transcendental calls of one step, in double, on the arguments of the cornering car and
-// with the step's dependencies: sin and cos of the heading, then the body-frame speeds formed
-// from them (four products), which feed the two atan2; sin and cos of the steer angle beside.
+// with the step's dependencies: sin and cos of the heading (one sincos), then the body-frame
+// speeds formed from them (four products), which feed the two atan2; sin and cos of the steer
+// angle beside.
 // The world velocity turns with the heading, as on the circle, so the speeds stay as they are.
 //
 // Successive steps form one chain (each needs the heading the last one left), so the step is
 // bound by the latency of its calls. `chained` makes the next heading wait on this step's atan2
 // results, as in the model (adding their product with 0, which changes nothing); without it the
 // calls of successive iterations overlap and the figure is their throughput instead.
-void BM_Transcendentals(benchmark::State& bench, bool chained) {
+// The platform's functions, and the correctly rounded ones the model uses.
+struct Libm {
+    static double sin(double x) { return std::sin(x); }
+    static double cos(double x) { return std::cos(x); }
+    static double atan2(double y, double x) { return std::atan2(y, x); }
+    static cr::SinCos sincos(double x) { return {std::sin(x), std::cos(x)}; }
+};
+struct Correct {
+    static double sin(double x) { return cr::sin(x); }
+    static double cos(double x) { return cr::cos(x); }
+    static double atan2(double y, double x) { return cr::atan2(y, x); }
+    static cr::SinCos sincos(double x) { return cr::sincos(x); }
+};
+
+template <typename Trig> void BM_Transcendentals(benchmark::State& bench, bool chained) {
     auto state = cornering_state();
     const double start_heading = state->car.heading;
     const double start_vx = state->car.velocity.x;
@@ -93,14 +114,16 @@ void BM_Transcendentals(benchmark::State& bench, bool chained) {
             vy = start_vy;
         }
         benchmark::DoNotOptimize(steer); // as if it could change: no hoisting of its sin and cos
-        const double s = std::sin(heading);
-        const double k = std::cos(heading);
+        const cr::SinCos heading_turn = Trig::sincos(heading); // one reduction, as in the step
+        const double s = heading_turn.sin;
+        const double k = heading_turn.cos;
         const double u = vx * s + vy * k;
         const double w = vx * k - vy * s;
-        double steer_sin = std::sin(steer);
-        double steer_cos = std::cos(steer);
-        double yaw = std::atan2(yaw_speed, u);
-        double slip = std::atan2(w, u);
+        const cr::SinCos steer_turn = Trig::sincos(steer);
+        double steer_sin = steer_turn.sin;
+        double steer_cos = steer_turn.cos;
+        double yaw = Trig::atan2(yaw_speed, u);
+        double slip = Trig::atan2(w, u);
         benchmark::DoNotOptimize(steer_sin);
         benchmark::DoNotOptimize(steer_cos);
         benchmark::DoNotOptimize(yaw);
@@ -114,7 +137,90 @@ void BM_Transcendentals(benchmark::State& bench, bool chained) {
         vx = turned_vx;
     }
 }
-BENCHMARK_CAPTURE(BM_Transcendentals, chained_like_steps, true);
-BENCHMARK_CAPTURE(BM_Transcendentals, independent, false);
+void BM_Transcendentals_libm(benchmark::State& bench, bool chained) {
+    BM_Transcendentals<Libm>(bench, chained);
+}
+void BM_Transcendentals_correct(benchmark::State& bench, bool chained) {
+    BM_Transcendentals<Correct>(bench, chained);
+}
+BENCHMARK_CAPTURE(BM_Transcendentals_libm, chained_like_steps, true)
+    ->Name("BM_Transcendentals/chained_like_steps/libm");
+BENCHMARK_CAPTURE(BM_Transcendentals_correct, chained_like_steps, true)
+    ->Name("BM_Transcendentals/chained_like_steps/correct");
+BENCHMARK_CAPTURE(BM_Transcendentals_libm, independent, false)
+    ->Name("BM_Transcendentals/independent/libm");
+BENCHMARK_CAPTURE(BM_Transcendentals_correct, independent, false)
+    ->Name("BM_Transcendentals/independent/correct");
+
+// One function alone on arguments of the step's kinds, each call waiting on the last: the
+// heading (26 rad, single precision) for sin and cos, the forward and yaw speeds for atan2.
+template <typename Trig> void BM_Sin(benchmark::State& bench) {
+    double x = static_cast<double>(26.3f);
+    for (auto _ : bench) {
+        x += Trig::sin(x) * 1e-300; // changes nothing but orders the calls
+        benchmark::DoNotOptimize(x);
+    }
+}
+template <typename Trig> void BM_Cos(benchmark::State& bench) {
+    double x = static_cast<double>(26.3f);
+    for (auto _ : bench) {
+        x += Trig::cos(x) * 1e-300;
+        benchmark::DoNotOptimize(x);
+    }
+}
+template <typename Trig> void BM_Atan2(benchmark::State& bench) {
+    double y = static_cast<double>(0.86f);
+    const double x = static_cast<double>(19.8f);
+    for (auto _ : bench) {
+        y += Trig::atan2(y, x) * 1e-300;
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK_TEMPLATE(BM_Sin, Libm)->Name("BM_Sin/libm");
+BENCHMARK_TEMPLATE(BM_Sin, Correct)->Name("BM_Sin/correct");
+BENCHMARK_TEMPLATE(BM_Cos, Libm)->Name("BM_Cos/libm");
+BENCHMARK_TEMPLATE(BM_Cos, Correct)->Name("BM_Cos/correct");
+BENCHMARK_TEMPLATE(BM_Atan2, Libm)->Name("BM_Atan2/libm");
+BENCHMARK_TEMPLATE(BM_Atan2, Correct)->Name("BM_Atan2/correct");
+
+// The console report, and the real time of every run kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Each ".../correct" beside its ".../libm".
+    void print_ratios() const {
+        for (const auto& [name, time] : times_) {
+            const std::string suffix = "/correct";
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const std::string base = name.substr(0, name.size() - suffix.size());
+                const auto libm = times_.find(base + "/libm");
+                if (libm != times_.end() && libm->second > 0) {
+                    std::printf("%-45s correct / libm = %.2f\n", base.c_str(), time / libm->second);
+                }
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The exhaustive check of the correctly rounded functions, run by hand (not a test): sin and
+// cos of every one of the 2^32 single-precision values widened to double, and atan2 of random
+// pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
+// compared with MPFR's round-to-nearest value. Prints counts, failures and the time taken.
+//   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "numerics/trig.h"
+#include "tests/numerics/mpfr_judge.h"
+
+namespace {
+
+struct Options {
+    int threads = 8;
+    std::uint64_t atan2_pairs = 1000000000;
+    std::uint64_t first_float = 0;
+    std::uint64_t float_count = std::uint64_t{1} << 32;
+};
+
+std::mutex print_lock;
+std::atomic<std::uint64_t> checked{0};
+std::atomic<std::uint64_t> failed{0};
+constexpr std::uint64_t failures_printed = 30;
+
+void fail(const char* fn, double a, double b, double got, double want) {
+    if (failed.fetch_add(1) < failures_printed) {
+        std::lock_guard<std::mutex> hold(print_lock);
+        std::printf("FAIL %s(%a, %a) = %a, nearest %a\n", fn, a, b, got, want);
+        std::fflush(stdout);
+    }
+}
+
+void check_floats(std::uint64_t begin, std::uint64_t end) {
+    judge::use_double_range();
+    std::uint64_t local = 0;
+    for (std::uint64_t b = begin; b < end; ++b) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(b);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        const double x = f;
+        const double s = judge::sin(x);
+        const double c = judge::cos(x);
+        const double gs = cr::sin(x);
+        const double gc = cr::cos(x);
+        const cr::SinCos both = cr::sincos(x);
+        if (!judge::same(gs, s) || !judge::same(both.sin, s)) {
+            fail("sin", x, 0, gs, s);
+        }
+        if (!judge::same(gc, c) || !judge::same(both.cos, c)) {
+            fail("cos", x, 0, gc, c);
+        }
+        local += 2;
+    }
+    checked += local;
+}
+
+double from_bits(std::uint64_t b) {
+    double d = 0;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+// One pair of a kind chosen by i: model speeds (single precision), any doubles, exponents
+// within a few of each other, tiny over large.
+void atan2_pair(std::mt19937_64& gen, std::uint64_t i, double& y, double& x) {
+    switch (i % 4) {
+    case 0: {
+        std::uniform_real_distribution<float> speed(-60.0f, 60.0f);
+        y = speed(gen);
+        x = speed(gen);
+        break;
+    }
+    case 1:
+        y = from_bits(gen());
+        x = from_bits(gen());
+        break;
+    case 2: {
+        const std::uint64_t e = 1 + gen() % 2045;
+        const std::uint64_t e2 = std::min<std::uint64_t>(2046, e + gen() % 8);
+        y = from_bits((gen() & 0x800fffffffffffffu) | (e << 52));
+        x = from_bits((gen() & 0x800fffffffffffffu) | (e2 << 52));
+        if (gen() & 1) {
+            std::swap(x, y);
+        }
+        break;
+    }
+    default: {
+        const std::uint64_t e = 1 + gen() % 2046;
+        const std::uint64_t gap = 40 + gen() % 30;
+        y = from_bits((gen() & 0x800fffffffffffffu) | (e > gap ? (e - gap) << 52 : 0));
+        x = from_bits((gen() & 0x800fffffffffffffu) | (e << 52));
+        break;
+    }
+    }
+}
+
+void check_atan2(std::uint64_t seed, std::uint64_t count) {
+    judge::use_double_range();
+    std::mt19937_64 gen(seed);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        double y = 0, x = 0;
+        atan2_pair(gen, i, y, x);
+        const double want = judge::atan2(y, x);
+        const double got = cr::atan2(y, x);
+        if (!judge::same(got, want)) {
+            fail("atan2", y, x, got, want);
+        }
+    }
+    checked += count;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Splits [0, n) into `parts` chunks and runs work(chunk_begin, chunk_end, index) on a pool.
+template <typename Work> void run_parallel(int threads, std::uint64_t n, Work work) {
+    const std::uint64_t chunk = 1 << 20;
+    std::atomic<std::uint64_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (;;) {
+                const std::uint64_t begin = next.fetch_add(chunk);
+                if (begin >= n) {
+                    return;
+                }
+                work(begin, std::min(n, begin + chunk));
+            }
+        });
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::uint64_t v = std::strtoull(argv[i + 1], nullptr, 10);
+        if (name == "--threads") {
+            o.threads = static_cast<int>(v);
+        } else if (name == "--atan2-pairs") {
+            o.atan2_pairs = v;
+        } else if (name == "--first-float") {
+            o.first_float = v;
+        } else if (name == "--float-count") {
+            o.float_count = v;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t first = o.first_float;
+    run_parallel(o.threads, o.float_count,
+                 [&](std::uint64_t b, std::uint64_t e) { check_floats(first + b, first + e); });
+    const double float_seconds = seconds_since(t0);
+    const std::uint64_t float_checks = checked;
+    std::printf("sin and cos of %llu single-precision values from bit pattern %llu: %llu results, "
+                "%llu wrong, %.0f s\n",
+                static_cast<unsigned long long>(o.float_count),
+                static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(float_checks),
+                static_cast<unsigned long long>(failed.load()), float_seconds);
+    std::fflush(stdout);
+
+    const std::uint64_t failed_before = failed;
+    const auto t1 = std::chrono::steady_clock::now();
+    run_parallel(o.threads, o.atan2_pairs,
+                 [&](std::uint64_t b, std::uint64_t e) { check_atan2(0x5eed0000u + b, e - b); });
+    std::printf("atan2 of %llu random pairs: %llu wrong, %.0f s\n",
+                static_cast<unsigned long long>(o.atan2_pairs),
+                static_cast<unsigned long long>(failed.load() - failed_before), seconds_since(t1));
+    std::printf("total: %llu results, %llu wrong, %.0f s on %d threads\n",
+                static_cast<unsigned long long>(checked.load()),
+                static_cast<unsigned long long>(failed.load()), seconds_since(t0), o.threads);
+    return failed == 0 ? 0 : 1;
+}

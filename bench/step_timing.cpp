@@ -1,0 +1,111 @@
+// The physics step's cost with nothing but the standard library, for builds without Google
+// Benchmark (the Windows one, run under Wine): nanoseconds per step_car on the cornering circle,
+// the best of several rounds; then, where the correctly rounded functions exist, each of them
+// beside the platform's, with the ratios. Built from older trees too, for a figure of "before".
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "sim/physics.h"
+#include "sim/tick.h"
+
+#if __has_include("numerics/trig.h")
+#include "numerics/trig.h"
+#define ROLLVEX_HAVE_CORRECT_TRIG 1
+#endif
+
+namespace {
+
+constexpr int rounds = 7;
+constexpr int steps_per_round = 2000000;
+constexpr int steps_between_restores = 4096; // as in model_bench.cpp: stay on the circle
+
+// Full throttle with the wheels at 0.1 rad for 30 s: on the circle at 19.8 m/s.
+std::unique_ptr<AppState> cornering_state() {
+    auto state = std::make_unique<AppState>();
+    init_state(*state);
+    state->car.throttle = 100.0f;
+    state->car.steer_angle = 0.1f;
+    for (int i = 0; i < 3000; ++i) {
+        tick(*state);
+    }
+    return state;
+}
+
+volatile double sink = 0; // keeps results alive
+
+template <typename Work> double best_ns_per_call(Work work, int calls) {
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work(calls);
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                .count() /
+            calls;
+        best = ns < best ? ns : best;
+    }
+    return best;
+}
+
+double time_step() {
+    auto state = cornering_state();
+    const Car on_circle = state->car;
+    return best_ns_per_call(
+        [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                if (i % steps_between_restores == 0) {
+                    state->car = on_circle;
+                }
+                step_car(*state, tick_seconds);
+            }
+            sink = state->report.sideslip;
+        },
+        steps_per_round);
+}
+
+#ifdef ROLLVEX_HAVE_CORRECT_TRIG
+// One function on the step's kind of argument, each call waiting on the last.
+template <typename F> double time_chained(F f, double start) {
+    return best_ns_per_call(
+        [&](int n) {
+            double x = start;
+            for (int i = 0; i < n; ++i) {
+                x += f(x) * 1e-300; // changes nothing but orders the calls
+            }
+            sink = x;
+        },
+        steps_per_round);
+}
+
+void compare(const char* name, double platform, double correct) {
+    std::printf("%-8s platform %6.1f ns   correct %6.1f ns   correct / platform = %.2f\n", name,
+                platform, correct, correct / platform);
+}
+#endif
+
+} // namespace
+
+int main() {
+    std::printf("step_car: %.1f ns per step (best of %d rounds of %d)\n", time_step(), rounds,
+                steps_per_round);
+#ifdef ROLLVEX_HAVE_CORRECT_TRIG
+    const double heading = static_cast<double>(26.3f);
+    const double forward = static_cast<double>(19.8f);
+    compare("sin", time_chained([](double x) { return std::sin(x); }, heading),
+            time_chained([](double x) { return cr::sin(x); }, heading));
+    compare("cos", time_chained([](double x) { return std::cos(x); }, heading),
+            time_chained([](double x) { return cr::cos(x); }, heading));
+    compare("sincos", time_chained([](double x) { return std::sin(x) + std::cos(x); }, heading),
+            time_chained(
+                [](double x) {
+                    const cr::SinCos sc = cr::sincos(x);
+                    return sc.sin + sc.cos;
+                },
+                heading));
+    compare("atan2", time_chained([&](double y) { return std::atan2(y, forward); }, 0.86),
+            time_chained([&](double y) { return cr::atan2(y, forward); }, 0.86));
+#endif
+    return 0;
+}
