@@ -1,0 +1,103 @@
+// Writing the recorded script and the CSV rows.
+#include "app/sdl/session_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "controls/key_names.h"
+#include "tools/trace/csv.h"
+
+namespace {
+
+void flush_ticks(SessionFiles& files) {
+    if (files.recording && files.pending_ticks > 0) {
+        std::fprintf(files.script.file, "tick %llu\n",
+                     static_cast<unsigned long long>(files.pending_ticks));
+    }
+    files.pending_ticks = 0;
+}
+
+} // namespace
+
+bool open_session_files(SessionFiles& files, const std::string& script_path,
+                        const std::string& csv_path, std::string& message) {
+    if (!script_path.empty()) {
+        if (!open_staged(files.script, script_path, message)) {
+            return false;
+        }
+        files.recording = true;
+        std::fputs("# A session of the rollvex window, for rollvex-trace.\n", files.script.file);
+    }
+    if (!csv_path.empty()) {
+        if (!open_staged(files.csv, csv_path, message)) {
+            abandon_session_files(files);
+            return false;
+        }
+        files.rows = true;
+        open_output(files.csv_out, files.csv.file);
+        output_text(files.csv_out, csv_header());
+    }
+    return true;
+}
+
+void record_key(SessionFiles& files, std::uint32_t key_code) {
+    if (!files.recording) {
+        return;
+    }
+    flush_ticks(files);
+    if (const KeyName* named = find_key_code(key_code)) {
+        std::fprintf(files.script.file, "key %.*s\n", static_cast<int>(named->name.size()),
+                     named->name.data());
+    } else {
+        std::fprintf(files.script.file, "key 0x%02X\n", static_cast<unsigned>(key_code));
+    }
+}
+
+void record_tick(SessionFiles& files, const AppState& state) {
+    ++files.ticks;
+    ++files.pending_ticks;
+    if (files.rows) {
+        if (char* out = output_room(files.csv_out, csv_row_max)) {
+            output_commit(files.csv_out, format_csv_row(out, files.ticks, state));
+        }
+    }
+}
+
+bool commit_session_files(SessionFiles& files, std::string& message) {
+    bool ok = true;
+    if (files.recording) {
+        flush_ticks(files);
+        files.recording = false;
+        if (!commit_staged(files.script, message)) {
+            ok = false;
+        }
+    }
+    if (files.rows) {
+        files.rows = false;
+        if (!finish_output(files.csv_out)) {
+            // The buffer's own reason is more precise than the stream's state.
+            if (ok) {
+                message =
+                    "cannot write '" + files.csv.path + "': " +
+                    (files.csv_out.error != 0 ? std::strerror(files.csv_out.error) : "write error");
+            }
+            abandon_staged(files.csv);
+            return false;
+        }
+        std::string csv_message;
+        if (!commit_staged(files.csv, csv_message)) {
+            if (ok) {
+                message = csv_message;
+            }
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void abandon_session_files(SessionFiles& files) {
+    abandon_staged(files.script);
+    abandon_staged(files.csv);
+    files.recording = false;
+    files.rows = false;
+}
