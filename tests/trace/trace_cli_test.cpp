@@ -936,11 +936,15 @@ TEST(TracePictures, ProgressOnATerminalAndInterruption) {
         EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
         EXPECT_EQ(probe_video(dir / "t.mp4").substr(0, 12), "h264 160 120");
     }
-    // A termination request mid-run removes the staging file and says so.
+    // A termination request mid-run (once the staging file is there) removes the staging file
+    // and says so.
     ChildResult stopped = run_child(
         "/bin/sh",
         {"-c",
-         "echo 'tick 1000000' | \"$0\" --video \"$1\" & p=$!; sleep 1; kill -TERM $p; wait $p",
+         "echo 'tick 1000000' | \"$0\" --video \"$1\" & p=$!; "
+         "i=0; while [ ! -e \"$1.partial-0.mp4\" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); "
+         "done; sleep 0.5; kill -TERM $p; "
+         "wait $p",
          trace_exe, dir / "stopped.mp4"},
         "");
     EXPECT_EQ(stopped.exit_status, 130);

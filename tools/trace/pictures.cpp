@@ -172,6 +172,10 @@ bool load_font(TextFont& font, std::string& message) {
 
 int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
                  const CarType& car_type) {
+    // From here on an interruption is seen at the next tick, before which no staging file is
+    // left behind.
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
     const int width = options.frame ? options.frame_width : default_picture_width;
     const int height = options.frame ? options.frame_height : default_picture_height;
     std::string message;
@@ -254,8 +258,6 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     }
     frames.after_tick = video_frame;
     frames.context = &video_run;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
     const RunResult result = run_commands(*state, commands, nullptr, frames);
     if (video_run.progress) {
         show_progress(video_run, result.ticks, true);
