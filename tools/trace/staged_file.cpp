@@ -30,6 +30,12 @@ bool make_staged(StagedFile& staged, const std::string& path, const std::string&
         candidate += ".partial-";
         candidate += std::to_string(n);
         candidate += suffix;
+        // A name already there is skipped first: the Windows C runtime ignores "x", so there
+        // the check narrows the race with another run to the moment between the two calls.
+        if (std::FILE* existing = std::fopen(candidate.c_str(), "rb")) {
+            std::fclose(existing);
+            continue;
+        }
         // "x": never reuse a file that is already there (C11 and C++17 exclusive mode).
         errno = 0;
         std::FILE* file = std::fopen(candidate.c_str(), "wbx");
