@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/raster/ellipse_quadrant.h"
+#include "display/raster/ellipse_walk.h"
 #include "display/raster/line.h"
 #include "display/raster/span.h"
 #include "display/raster/wrap_int.h"
@@ -49,14 +50,10 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
     // The walk below visits rows h / 2 ... h - 1 of the lower half; row i < h / 2 takes the
     // span of row h - 1 - i. Each row's span is [left + x, right - x).
     const int b = h - 1;
-    const std::int64_t a64 = w - 1;
-    const std::int64_t b64 = b;
-    const int b_odd = b % 2;
-    const std::int64_t step_x = wrap_mul64(8 * a64, a64);
-    const std::int64_t step_y = wrap_mul64(8 * b64, b64);
-    std::int64_t dx = wrap_mul64(wrap_mul64(4 * b64, b64), 1 - (w - 1));
-    std::int64_t dy = wrap_mul64(wrap_mul64(4 * a64, a64), 1 + b_odd);
-    std::int64_t err = wrap_add64(wrap_add64(dx, dy), wrap_mul(wrap_mul(w - 1, w - 1), b_odd));
+    EllipseWalk walk;
+    if (!start_ellipse_walk(w, h, walk)) {
+        return;
+    }
 
     const int lower_top = wrap_sub(bottom, h); // row 0 of the lower-half numbering
     auto fill_row = [&](int i, int x) {
@@ -79,19 +76,15 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
     int y = h / 2;
     fill_row(y, 0);
     while (x <= w / 2) {
-        const std::int64_t e2 = wrap_mul64(2, err);
-        if (e2 < dx && e2 > dy) {
-            break; // terms wrapped (sides beyond about a million pixels): the walk is stuck
+        const int moved = step_ellipse_walk(walk);
+        if (moved == walk_failed) {
+            return;
         }
-        if (e2 >= dx) {
+        if (moved & walk_moved_x) {
             ++x;
-            dx = wrap_add64(dx, step_y);
-            err = wrap_add64(err, dx);
         }
-        if (e2 <= dy) {
+        if (moved & walk_moved_y) {
             ++y;
-            dy = wrap_add64(dy, step_x);
-            err = wrap_add64(err, dy);
             if (y > b) {
                 break; // past the last row: nothing more to fill
             }

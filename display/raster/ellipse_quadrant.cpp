@@ -1,38 +1,29 @@
 // The quarter-ellipse walk and polylines.
 #include "display/raster/ellipse_quadrant.h"
 
+#include "display/raster/ellipse_walk.h"
 #include "display/raster/line.h"
 #include "display/raster/wrap_int.h"
 
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out) {
     out.clear();
-    const int a = wrap_sub(width, 1);
-    const int b = wrap_sub(height, 1);
-    const std::int64_t a64 = a;
-    const std::int64_t b64 = b;
-    const int b_odd = b % 2; // -1, 0 or 1, as C's remainder
-    const std::int64_t step_x = wrap_mul64(wrap_mul64(8, a64), a64);
-    const std::int64_t step_y = wrap_mul64(wrap_mul64(8, b64), b64);
-    std::int64_t dx = wrap_mul64(wrap_mul64(wrap_mul64(4, b64), b64), wrap_sub(1, a));
-    std::int64_t dy = wrap_mul64(wrap_mul64(wrap_mul64(4, a64), a64), 1 + b_odd);
-    // The last term is a 32-bit product in the platform's walk.
-    std::int64_t err = wrap_add64(wrap_add64(dx, dy), wrap_mul(wrap_mul(a, a), b_odd));
-    RasterPoint p{a, height / 2};
+    EllipseWalk walk;
+    if (!start_ellipse_walk(width, height, walk)) {
+        return;
+    }
+    RasterPoint p{wrap_sub(width, 1), height / 2};
     while (p.x >= width / 2 && out.size() < limit) {
-        const std::int64_t e2 = wrap_mul64(2, err);
         out.push_back(p);
-        if (e2 < dx && e2 > dy) {
-            break; // terms wrapped (sides beyond about a million pixels): the walk is stuck
+        const int moved = step_ellipse_walk(walk);
+        if (moved == walk_failed) {
+            out.clear();
+            return;
         }
-        if (e2 >= dx) {
+        if (moved & walk_moved_x) {
             p.x = wrap_sub(p.x, 1);
-            dx = wrap_add64(dx, step_y);
-            err = wrap_add64(err, dx);
         }
-        if (e2 <= dy) {
+        if (moved & walk_moved_y) {
             p.y = wrap_add(p.y, 1);
-            dy = wrap_add64(dy, step_x);
-            err = wrap_add64(err, dy);
         }
     }
 }

@@ -15,8 +15,8 @@ struct RasterPoint {
 // The quarter outline of the ellipse in a width x height box, relative to the box's top-left
 // corner: from (width - 1, height / 2) going left and down (y grows away from the centre row in
 // this frame) to the first point with x below width / 2, one pixel step at a time (an
-// integer midpoint walk on 8*a^2 and 8*b^2 with a = width - 1, b = height - 1; 64-bit terms
-// that wrap, as the platform computes them). No more than limit points are produced.
+// the walk of ellipse_walk.h). No more than limit points are produced; none when the walk
+// fails (its terms overflow, where the platform's own walk does not complete).
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out);
 
 // One segment of an outline polyline, as raster_line draws it. A step to a neighbouring pixel
