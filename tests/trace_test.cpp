@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "controls/key_names.h"
+#include "display/panel.h"
 #include "sim/state.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
+#include "tests/recorded_ops.h"
 #include "tests/started_state.h"
 #include "tools/trace/car_file.h"
 #include "tools/trace/csv.h"
@@ -823,6 +825,64 @@ TEST(TraceRun, RowsAfterEveryTick) {
         EXPECT_EQ(f[25], std::to_string(i));        // trail count
     }
     EXPECT_EQ(lines[6], "");
+}
+
+// What after_tick sees: the ticks in order, and the frame as it stands after each.
+struct SeenFrames {
+    std::vector<std::uint64_t> ticks;
+    std::vector<std::string> last; // the last frame's operations
+    std::uint64_t stop_at = 0;     // after_tick fails at this tick (0: never)
+};
+
+bool see_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
+    SeenFrames& seen = *static_cast<SeenFrames*>(context);
+    seen.ticks.push_back(tick);
+    seen.last = describe_all(frame.ops);
+    return tick != seen.stop_at;
+}
+
+TEST(TraceRun, TicksWithFramesRunAsTheTimerEvent) {
+    std::vector<Command> commands;
+    ScriptError error;
+    ASSERT_TRUE(parse_script("tap up 5\ntick 2\ntap right 3\ntick 3\ntap left\n", commands, error));
+    EXPECT_EQ(script_ticks(commands), 5u);
+
+    auto state = started_state();
+    TickFrames frames;
+    frames.width = 640;
+    frames.height = 480;
+    SeenFrames seen;
+    frames.after_tick = see_frame;
+    frames.context = &seen;
+    RunResult result = run_commands(*state, commands, nullptr, frames);
+    EXPECT_EQ(result.ticks, 5u);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(seen.ticks, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+
+    // The same drive by plain ticks, then a clear and the frame drawn after the fifth tick:
+    // the key events after it (tap left) are not in the picture.
+    auto plain = started_state();
+    ASSERT_TRUE(parse_script("tap up 5\ntick 2\ntap right 3\ntick 3\n", commands, error));
+    run_commands(*plain, commands, nullptr);
+    DrawingSurface expected;
+    clear_white(expected);
+    draw_frame(*plain, expected, 640, 480);
+    EXPECT_EQ(describe_all(frames.frame.ops), describe_all(expected.ops));
+    EXPECT_EQ(seen.last, describe_all(expected.ops));
+    ASSERT_FALSE(frames.frame.ops.empty());
+    EXPECT_EQ(frames.frame.ops.front().kind, DrawKind::clear);
+    EXPECT_NE(state->car.steer_angle, plain->car.steer_angle); // the tap left did run
+
+    // A receiver that fails stops the run at that tick.
+    auto stopped = started_state();
+    SeenFrames failing;
+    failing.stop_at = 2;
+    frames.context = &failing;
+    ASSERT_TRUE(parse_script("tick 10\n", commands, error));
+    result = run_commands(*stopped, commands, nullptr, frames);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.ticks, 2u);
+    EXPECT_EQ(stopped->trail.count, 2u);
 }
 
 TEST(TraceRun, FrameOfTheEndState) {
