@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -360,6 +361,105 @@ TEST(RasterVsGdi, Arcs) {
     const int n = compare_kind(make_arc, 0x33u);
     std::printf("arcs compared: %d\n", n);
     EXPECT_GE(n, 10000);
+}
+
+DrawOp op_of(DrawKind kind, std::initializer_list<int> args, Colour colour = 0x3050C0) {
+    DrawOp op;
+    op.kind = kind;
+    int i = 0;
+    for (int a : args) {
+        op.args[i++] = a;
+    }
+    op.colour = kind == DrawKind::arc ? colour_black : colour;
+    return op;
+}
+
+// Named cases at the edges of the rules, each on a 1x1, a 7x5 and a 64x48 store: lines
+// through the whole int range, along the edges and at the scaling threshold; empty, one-pixel,
+// two-pixel and thin boxes in all four corner orders; arcs with equal rays, rays through the
+// centre and rays far outside, boxes at the ends of the range.
+TEST(RasterVsGdi, EdgeCases) {
+    constexpr int lo = INT_MIN;
+    constexpr int hi = INT_MAX;
+    constexpr int t = 0x10000000; // where the line drawer starts scaling ends down
+    std::vector<DrawOp> cases = {
+        op_of(DrawKind::line, {lo, lo, hi, hi}),
+        op_of(DrawKind::line, {hi, hi, lo, lo}),
+        op_of(DrawKind::line, {lo, hi, hi, lo}),
+        op_of(DrawKind::line, {lo, 0, hi, 40}),
+        op_of(DrawKind::line, {hi, 3, lo, 3}),
+        op_of(DrawKind::line, {lo, 3, hi, 3}),
+        op_of(DrawKind::line, {2, hi, 2, lo}),
+        op_of(DrawKind::line, {2, lo, 2, hi}),
+        op_of(DrawKind::line, {0, hi, 5, hi}),
+        op_of(DrawKind::line, {t - 1, 2, -5, 9}),
+        op_of(DrawKind::line, {t, 2, -5, 9}),
+        op_of(DrawKind::line, {-t, 2, 50, 9}),
+        op_of(DrawKind::line, {-t + 1, 2, 50, 9}),
+        op_of(DrawKind::line, {3, -t, 5, t}),
+        op_of(DrawKind::line, {0, 0, 0, 0}),
+        op_of(DrawKind::line, {0, 0, 1, 0}),
+        op_of(DrawKind::line, {0, 0, 1, 1}),
+        op_of(DrawKind::line, {-1, -1, 7, 5}),
+        op_of(DrawKind::line, {7, 5, -1, -1}),
+        op_of(DrawKind::line, {6, 0, 0, 4}),
+        op_of(DrawKind::line, {0, 4, 6, 0}),
+        op_of(DrawKind::line, {1, 1, 5, 3}), // exact ties of the error term
+        op_of(DrawKind::line, {5, 3, 1, 1}),
+        op_of(DrawKind::line, {1, 3, 5, 1}),
+        op_of(DrawKind::line, {5, 1, 1, 3}),
+    };
+    // Boxes of every small size from every corner.
+    for (int w = 0; w <= 4; ++w) {
+        for (int h = 0; h <= 4; ++h) {
+            for (int order = 0; order < 4; ++order) {
+                const int l = 1;
+                const int tp = 1;
+                const int x0 = order & 1 ? l + w : l;
+                const int x1 = order & 1 ? l : l + w;
+                const int y0 = order & 2 ? tp + h : tp;
+                const int y1 = order & 2 ? tp : tp + h;
+                cases.push_back(op_of(DrawKind::ellipse, {x0, y0, x1, y1}));
+                cases.push_back(op_of(DrawKind::arc, {x0, y0, x1, y1, 0, 0, 6, 1}));
+            }
+        }
+    }
+    const std::vector<DrawOp> more = {
+        op_of(DrawKind::ellipse, {lo, lo, hi, hi}),
+        op_of(DrawKind::ellipse, {hi, hi, lo, lo}),
+        op_of(DrawKind::ellipse, {lo, 1, hi, 4}),
+        op_of(DrawKind::ellipse, {hi - 10, 0, hi, 5}),
+        op_of(DrawKind::ellipse, {-10, hi - 5, 20, hi}),
+        op_of(DrawKind::ellipse, {lo, 0, lo + 10, 5}),
+        op_of(DrawKind::ellipse, {-1, -1, 8, 6}),
+        op_of(DrawKind::ellipse, {-300, -200, 364, 248}),
+        op_of(DrawKind::ellipse, {-400000, -300000, 400000, 300000}),
+        op_of(DrawKind::ellipse, {30, 20, 34, 37}),         // the tallest defined 4-wide box
+        op_of(DrawKind::arc, {0, 0, 7, 5, 3, 2, 3, 2}),     // both rays from the centre
+        op_of(DrawKind::arc, {0, 0, 7, 5, 9, 2, 9, 2}),     // equal rays: once round
+        op_of(DrawKind::arc, {0, 0, 7, 5, 9, 2, 9, 3}),     // nearly equal
+        op_of(DrawKind::arc, {0, 0, 7, 5, 3, -9, 3, 9}),    // top to bottom through the left
+        op_of(DrawKind::arc, {0, 0, 7, 5, 3, 9, 3, -9}),    // bottom to top through the right
+        op_of(DrawKind::arc, {0, 0, 64, 48, hi, 0, lo, 0}), // rays at the int limits
+        op_of(DrawKind::arc, {0, 0, 64, 48, 0, lo, 0, hi}),
+        op_of(DrawKind::arc, {0, 0, 64, 48, lo, lo, hi, hi}),
+        op_of(DrawKind::arc, {hi - 10, 0, hi, 5, 0, 0, 1, 1}),
+        op_of(DrawKind::arc, {-400000, -300000, 400000, 300000, 1, -1, -1, -1}),
+        op_of(DrawKind::arc, {-2, -3, 70, 51, 32, 24, 60, 60}),
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (const StoreShare& size :
+         {StoreShare{1, 1, 0}, StoreShare{7, 5, 0}, StoreShare{64, 48, 0}}) {
+        Pair p;
+        ASSERT_TRUE(build_pair(p, size.width, size.height));
+        for (const DrawOp& op : cases) {
+            load_background(p);
+            draw_both(p, op);
+            const std::string diff = differences(p);
+            EXPECT_TRUE(diff.empty()) << describe(op) << " on " << store_name(p) << ": " << diff;
+        }
+        release_back_buffer(p.gdi);
+    }
 }
 
 // The geometry of whole frames: random drives at several sizes, replayed without their text
