@@ -7,10 +7,11 @@
 // One simulation step of 0.01 s per event, as the Windows program's SetTimer interval.
 constexpr std::uint64_t frame_period_us = 16'000;
 
-// How late an event may be and still keep the schedule: waits are rounded up to whole
-// milliseconds, so an event is usually up to 1 ms late. Later than this, the schedule starts
-// again from the event, as Windows coalesces a late WM_TIMER instead of queueing the missed ones.
-constexpr std::uint64_t frame_slack_us = 1'000;
+// How late an event may be and still keep the schedule: waits are whole milliseconds rounded
+// up (up to 1 ms late) and the system wakes a process a fraction of a millisecond after that.
+// Later than this, the schedule starts again from the event, as Windows coalesces a late
+// WM_TIMER instead of queueing the missed ones.
+constexpr std::uint64_t frame_slack_us = 2'000;
 
 struct FrameClock {
     std::uint64_t due_us = 0; // when the next event is due
