@@ -180,22 +180,27 @@ void on_event(Program& p, const SDL_Event& event) {
     }
 }
 
-// Waits for events until each timer event is due; ends on Esc, on closing or on a signal.
+// Sleeps until each timer event is due, then takes the events that came meanwhile and runs
+// the timer event; ends on Esc, on closing or on a signal. Keys act at the next tick wherever
+// they arrive in between, so taking them just before it changes nothing the simulation sees.
+// Sleeping with SDL_Delay rather than waiting in SDL_WaitEventTimeout also keeps SDL from
+// sending itself wake-up messages on a second X connection, one of which can reach the window
+// after it is destroyed at exit and end the process with an X error.
 void run_loop(Program& p) {
     start_frame_clock(p.clock, now_us());
     while (p.running && !stop_requested()) {
+        SDL_Event event;
+        while (p.running && SDL_PollEvent(&event) != 0) {
+            on_event(p, event);
+        }
+        if (!p.running) {
+            break;
+        }
         if (take_frame_event(p.clock, now_us())) {
             on_timer(p);
             continue;
         }
-        SDL_Event event;
-        const auto wait = static_cast<int>(frame_wait_ms(p.clock, now_us()));
-        if (SDL_WaitEventTimeout(&event, wait) != 0) {
-            on_event(p, event);
-            while (p.running && SDL_PollEvent(&event) != 0) {
-                on_event(p, event);
-            }
-        }
+        SDL_Delay(frame_wait_ms(p.clock, now_us()));
     }
 }
 

@@ -424,12 +424,16 @@ def save_ppm(picture, path):
         f.write(picture.pixels)
 
 
-# Still states: at rest as started, and at rest with the axle lines on, the wheels steered two
-# steps each way and back (taps count twice) and zoomed in by two steps.
+# Still states (a steered car at rest jitters, so none is steered): at rest as started; with
+# the axle lines, zoomed in a step and both axles slipping (crosses on all wheels); zoomed out
+# through zero to -2 pixels per metre (the picture turned by half a turn) with the front axle
+# slipping. Each xdotool key is a tap: a press and a release.
 STATES = [
     ("at start", [], "tick\n"),
-    ("axle lines, steered, zoomed", ["F1", "Right", "Right", "Right", "Left", "Next"],
-     "tap f1\ntap right 3\ntap left\ntap pgdn\ntick\n"),
+    ("axle lines, zoomed in, slipping", ["F1", "Next", "space"],
+     "tap f1\ntap pgdn\ntap space\ntick\n"),
+    ("zoomed out to -2, front slipping", ["F1"] + ["Prior"] * 11 + ["Insert"],
+     "tap f1\ntap pgup 11\ntap insert\ntick\n"),
 ]
 SIZES = [(800, 600), (640, 480)]
 
