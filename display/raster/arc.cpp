@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/raster/ellipse_quadrant.h"
+#include "display/raster/ellipse_walk.h"
 #include "display/raster/line.h"
 #include "display/raster/wrap_int.h"
 
@@ -80,7 +81,8 @@ void raster_arc(PixelView view, int left, int top, int right, int bottom, int xs
 
     // The platform makes room for 3 * (width + height) points in 32 bits.
     std::size_t room = 0;
-    if (!point_room(wrap_mul(wrap_add(width, height), 3), room)) {
+    if (!point_room(wrap_mul(wrap_add(width, height), 3), room) ||
+        !walk_within_bounds(width, height)) {
         return;
     }
     std::vector<RasterPoint>& quarter = quadrant_scratch();

@@ -119,7 +119,7 @@ void raster_ellipse(PixelView view, int left, int top, int right, int bottom, st
     // The platform sizes its point buffer as 2 * (w + h) in 32 bits; a count that wraps
     // negative makes the allocation fail and nothing is drawn.
     std::size_t room = 0;
-    if (!point_room(wrap_mul(wrap_add(w, h), 2), room)) {
+    if (!point_room(wrap_mul(wrap_add(w, h), 2), room) || !walk_within_bounds(w, h)) {
         return;
     }
     fill_rounded(view, left, top, wrap_add(right, 1), wrap_add(bottom, 1), w, h);

@@ -34,6 +34,12 @@ bool mul_fits(std::int64_t x, std::int64_t y, std::int64_t& product) {
 
 } // namespace
 
+bool walk_within_bounds(int width, int height) {
+    const std::int64_t w = width < 0 ? -std::int64_t{width} : width;
+    const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
+    return w + h <= walk_max_sides;
+}
+
 bool start_ellipse_walk(int width, int height, EllipseWalk& walk) {
     const int a = wrap_sub(width, 1);
     const int b = wrap_sub(height, 1);

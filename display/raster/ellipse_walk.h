@@ -24,6 +24,14 @@ constexpr int walk_moved_y = 2;
 // caller stops drawing.
 constexpr int walk_failed = -1;
 
+// Boxes whose sides add up to more than this many pixels are not drawn: the platform would
+// spend 16 to 24 bytes of point buffer and several steps per pixel of them (gigabytes and
+// seconds near the int limits), and this drawer keeps its time and memory bounded instead.
+constexpr std::int64_t walk_max_sides = std::int64_t{1} << 23; // 8,388,608 pixels
+
+// Whether the box's |width| + |height| is within walk_max_sides.
+bool walk_within_bounds(int width, int height);
+
 // Starts the walk; false when its terms overflow 64 bits.
 bool start_ellipse_walk(int width, int height, EllipseWalk& walk);
 
