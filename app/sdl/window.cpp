@@ -13,8 +13,6 @@ constexpr char window_title[] = "Rollvex2018";
 // 0x00RRGGBB words, as the rasterizer writes them.
 constexpr Uint32 picture_format = SDL_PIXELFORMAT_RGB888;
 
-constexpr std::uint32_t white = 0x00FFFFFF;
-
 void drop_store(SdlWindow& w) {
     if (w.texture != nullptr) {
         SDL_DestroyTexture(w.texture);
