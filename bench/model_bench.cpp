@@ -186,6 +186,8 @@ BENCHMARK_TEMPLATE(BM_Atan2, Correct)->Name("BM_Atan2/correct");
 // The console report, and the real time of every run kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Plain text: a reporter of one's own does not follow --benchmark_color.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();

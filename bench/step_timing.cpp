@@ -68,9 +68,10 @@ double time_step() {
 #ifdef ROLLVEX_HAVE_CORRECT_TRIG
 // One function on the step's kind of argument, each call waiting on the last.
 template <typename F> double time_chained(F f, double start) {
+    volatile double opaque_start = start; // or the compiler folds the platform's calls away
     return best_ns_per_call(
         [&](int n) {
-            double x = start;
+            double x = opaque_start;
             for (int i = 0; i < n; ++i) {
                 x += f(x) * 1e-300; // changes nothing but orders the calls
             }
