@@ -44,7 +44,8 @@ bool load_font(TextFont& font, std::string& message) {
         for (const std::string& tried : text_font_search_paths()) {
             message += " " + tried;
         }
-        message += " is there (install fonts-wine, or name a font file in ROLLVEX_TEXT_FONT)";
+        message +=
+            " is there (install fonts-dejavu-core, or name the font file in ROLLVEX_TEXT_FONT)";
         return false;
     }
     return load_text_font(path, font, message);
