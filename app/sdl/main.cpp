@@ -176,6 +176,10 @@ void on_event(Program& p, const SDL_Event& event) {
     case SDL_KEYUP:
         on_key(p, event.key);
         break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        rebuild_window_store(p.window);
+        break;
     default:
         break;
     }

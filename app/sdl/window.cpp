@@ -73,6 +73,19 @@ void update_window_size(SdlWindow& w) {
         width = 0;
         height = 0;
     }
+    if (w.surface_mode && width > 0 && height > 0) {
+        // SDL replaces the window's surface after a size event; asking again is free when it
+        // did not. The picture survives only if the surface does.
+        SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+        if (surface != w.surface || width != w.width || height != w.height) {
+            w.has_picture = false;
+        }
+        w.surface =
+            surface != nullptr && surface->w == width && surface->h == height ? surface : nullptr;
+        w.width = width;
+        w.height = height;
+        return;
+    }
     const bool have_store = w.texture != nullptr || w.surface != nullptr;
     if (width == w.width && height == w.height && (have_store || width <= 0 || height <= 0)) {
         return;
@@ -80,20 +93,19 @@ void update_window_size(SdlWindow& w) {
     drop_store(w);
     w.width = width;
     w.height = height;
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    // A store that cannot be had (a size beyond the renderer's or the server's) leaves the
-    // window without frames until the next size; the simulation pauses as when minimised.
-    if (w.surface_mode) {
-        w.surface = SDL_GetWindowSurface(w.window);
-        if (w.surface != nullptr && (w.surface->w != width || w.surface->h != height)) {
-            w.surface = nullptr;
-        }
-    } else {
+    // A texture that cannot be had (a size beyond the renderer's) leaves the window without
+    // frames until the next size; the simulation pauses as when minimised.
+    if (width > 0 && height > 0) {
         w.texture = SDL_CreateTexture(w.renderer, picture_format, SDL_TEXTUREACCESS_STREAMING,
                                       width, height);
     }
+}
+
+void rebuild_window_store(SdlWindow& w) {
+    drop_store(w);
+    w.width = 0;
+    w.height = 0;
+    update_window_size(w);
 }
 
 int frame_width(const SdlWindow& w) {

@@ -35,6 +35,9 @@ bool open_window(SdlWindow& w, int width, int height, std::string& message);
 // size event.
 void update_window_size(SdlWindow& w);
 
+// Builds the picture's store anew: the renderer lost its textures (a reset graphics device).
+void rebuild_window_store(SdlWindow& w);
+
 // The size the next frame is drawn at: the drawable's, or 0 x 0 while minimised or without a
 // store (a size the renderer refuses).
 int frame_width(const SdlWindow& w);

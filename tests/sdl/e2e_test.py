@@ -43,11 +43,12 @@ TICK_S = 0.016
 class NativeProgram(wine_e2e.Program):
     """rollvex itself: the Windows program's test harness with a native start."""
 
-    def __init__(self, exe, display, log_path, args=()):
+    def __init__(self, exe, display, log_path, args=(), env=None):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display.name)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("SDL_RENDER_DRIVER", None)
+        self.env.update(env or {})
         self.log_path = log_path
         self.log = open(log_path, "w")
         self.process = subprocess.Popen([exe] + list(args), env=self.env,
@@ -198,6 +199,30 @@ def close_request(ctx):
              "the first frame")
     program.request_close()
     program.expect_exit_zero("the window's close request")
+
+
+def texture_path(ctx):
+    """The path other systems take (a renderer and a streaming texture instead of the X11
+    window's own surface), forced with SDL_RENDER_DRIVER: the same pixels at rest, at two
+    sizes, and a resize rebuilds the texture."""
+    pictures = {}
+    for name, env in (("surface", {}), ("texture", {"SDL_RENDER_DRIVER": "software"})):
+        program = ctx.start(["--size", "640x480"], env)
+        for size in ((640, 480), (720, 560)):
+            if size != (640, 480):
+                program.x("xdotool", "windowsize", "--sync", str(program.window), *map(str, size))
+                wait_for(lambda: program.client_size() == size, wine_e2e.PICTURE_TIMEOUT,
+                         "a %dx%d client area" % size)
+            wait_for(picture_check(program, wine_e2e.start_picture(*size)),
+                     wine_e2e.PICTURE_TIMEOUT, "the %s path's picture at %dx%d" % (name, *size))
+            pictures[name, size] = settled(program)
+        program.keys("Escape")
+        program.expect_exit_zero("Esc on the %s path" % name)
+    for size in ((640, 480), (720, 560)):
+        if pictures["surface", size].pixels != pictures["texture", size].pixels:
+            raise Failure("the texture path's picture at %dx%d differs from the surface path's"
+                          % size)
+    print("ok: the texture path shows the same pixels as the window surface, after a resize too")
 
 
 # --- recording, CSV and replay ---------------------------------------------------------------
@@ -490,9 +515,9 @@ class Context:
         self.programs = []
         self.scenario = ""
 
-    def start(self, args=()):
+    def start(self, args=(), env=None):
         log = os.path.join(self.work, "%s-%d.log" % (self.scenario, len(self.programs)))
-        program = NativeProgram(self.rollvex, self.display, log, args)
+        program = NativeProgram(self.rollvex, self.display, log, args, env)
         self.programs.append(program)
         return program
 
@@ -548,7 +573,7 @@ def main():
             def picture_matches_windows(c):
                 matches_windows(c, *windows)
             return run([picture_matches_windows], ctx)
-        return run([drive_and_look, close_request, record_until_esc,
+        return run([drive_and_look, close_request, texture_path, record_until_esc,
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
                     record_until_signal(signal.SIGINT, "SIGINT"),
                     replay_then_keyboard, refused], ctx)
