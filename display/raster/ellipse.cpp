@@ -2,6 +2,8 @@
 #include "display/raster/ellipse.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,108 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
     }
 }
 
+// The outline as four chains of walk points joined by four junction segments, for a walk of
+// at least this many points. Within a chain every segment is a step to a neighbouring pixel
+// and marks only its start, so the closed polyline marks every point once plus the junction
+// segments: each chain is drawn as the part of it that lies in the store, found by bisection
+// (its coordinates are monotone along the walk), in time proportional to what is visible.
+constexpr int chains_from = 4;
+// Below this store size no outline step reaches the line drawer's scaling threshold
+// (raster_segment).
+constexpr int walk_store_limit = 1 << 25;
+
+// Placement of the four copies of the quarter walk q[i]: the upper right one at
+// (x0 + q.x, y0 - q.y), the upper left one mirrored about mx (x = mx - that), the lower ones
+// mirrored about my. The upper right and lower right copies hold the first first_count walk
+// points (one fewer for an odd width: its last point is the upper left copy's); the upper
+// left copy starts at upper_left_from (1 for an odd height: its first point is the lower
+// left copy's).
+struct Chains {
+    int x0;
+    int y0;
+    int mx;
+    int my;
+    int first_count;
+    int upper_left_from;
+};
+
+// The indices [from, to) of the walk where a monotone coordinate lies in [0, extent).
+void visible_range(int& from, int& to, int extent, bool rising,
+                   const std::function<std::int64_t(int)>& coordinate) {
+    auto first = [&](int lo, int hi, auto past) {
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (past(coordinate(mid))) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        return lo;
+    };
+    const int lo = from;
+    const int hi = to;
+    if (rising) {
+        from = first(lo, hi, [](std::int64_t v) { return v >= 0; });
+        to = first(from, hi, [&](std::int64_t v) { return v >= extent; });
+    } else {
+        from = first(lo, hi, [&](std::int64_t v) { return v < extent; });
+        to = first(from, hi, [](std::int64_t v) { return v < 0; });
+    }
+}
+
+void draw_outline_chains(PixelView view, const std::vector<RasterPoint>& q, const Chains& c,
+                         std::uint32_t pixel) {
+    const int count = static_cast<int>(q.size());
+    // Each copy as x = ox + sx * q.x and y = oy + sy * q.y, exact in 64 bits (every point lies
+    // in the box).
+    struct Copy {
+        std::int64_t ox;
+        int sx;
+        std::int64_t oy;
+        int sy;
+        int from;
+        int to;
+    };
+    const std::int64_t left_ox = std::int64_t{c.mx} - c.x0;
+    const std::int64_t low_oy = std::int64_t{c.my} - c.y0;
+    const Copy copies[4] = {
+        {c.x0, 1, c.y0, -1, 0, c.first_count},             // upper right
+        {left_ox, -1, c.y0, -1, c.upper_left_from, count}, // upper left
+        {c.x0, 1, low_oy, 1, 0, c.first_count},            // lower right
+        {left_ox, -1, low_oy, 1, 0, count},                // lower left
+    };
+    auto point = [&](const Copy& k, int i) {
+        const RasterPoint& p = q[static_cast<std::size_t>(i)];
+        return RasterPoint{static_cast<int>(k.ox + k.sx * std::int64_t{p.x}),
+                           static_cast<int>(k.oy + k.sy * std::int64_t{p.y})};
+    };
+    const std::size_t stride = static_cast<std::size_t>(view.width);
+    for (const Copy& k : copies) {
+        int from = k.from;
+        int to = k.to;
+        // Along the walk q.x falls and q.y rises.
+        visible_range(from, to, view.width, k.sx < 0, [&](int i) {
+            return k.ox + k.sx * std::int64_t{q[static_cast<std::size_t>(i)].x};
+        });
+        visible_range(from, to, view.height, k.sy > 0, [&](int i) {
+            return k.oy + k.sy * std::int64_t{q[static_cast<std::size_t>(i)].y};
+        });
+        for (int i = from; i < to; ++i) {
+            const RasterPoint p = point(k, i);
+            view.pixels[static_cast<std::size_t>(p.y) * stride + static_cast<std::size_t>(p.x)] =
+                pixel;
+        }
+    }
+    // The junctions in the closed outline's order: upper right's last point to upper left's
+    // (walked backwards), upper left's to lower left's first, lower left's last to lower
+    // right's (backwards), lower right's first back to the start.
+    raster_segment(view, point(copies[0], c.first_count - 1), point(copies[1], count - 1), pixel);
+    raster_segment(view, point(copies[1], c.upper_left_from), point(copies[3], 0), pixel);
+    raster_segment(view, point(copies[3], count - 1), point(copies[2], c.first_count - 1), pixel);
+    raster_segment(view, point(copies[2], 0), point(copies[0], 0), pixel);
+}
+
 } // namespace
 
 void raster_ellipse(PixelView view, int left, int top, int right, int bottom, std::uint32_t pixel) {
@@ -159,6 +263,13 @@ void raster_ellipse(PixelView view, int left, int top, int right, int bottom, st
         const RasterPoint p = half_point(all - 1 - k);
         return RasterPoint{p.x, wrap_sub(mirror_y, p.y)};
     };
+    if (count >= chains_from && view.width < walk_store_limit && view.height < walk_store_limit) {
+        draw_outline_chains(view, quarter,
+                            Chains{right_edge, top_edge, mirror_x, mirror_y,
+                                   odd_w ? count - 1 : count, odd_h ? 1 : 0},
+                            pixel);
+        return;
+    }
     RasterPoint previous = outline_point(0);
     const RasterPoint first = previous;
     for (int k = 1; k < all; ++k) {
