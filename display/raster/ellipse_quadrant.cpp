@@ -5,7 +5,14 @@
 #include "display/raster/line.h"
 #include "display/raster/wrap_int.h"
 
+// Scratch storage beyond this many points (512 KiB) is given back at the next walk rather
+// than kept after one huge ellipse.
+constexpr std::size_t scratch_keep = std::size_t{1} << 16;
+
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out) {
+    if (out.capacity() > scratch_keep) {
+        std::vector<RasterPoint>().swap(out);
+    }
     out.clear();
     EllipseWalk walk;
     if (!start_ellipse_walk(width, height, walk)) {
