@@ -116,9 +116,10 @@ bool clip_segment(Point start, Point end, const PixelRect& clip, const Stepping&
     b = end;
     unsigned code_a = outcode(start, clip);
     unsigned code_b = outcode(end, clip);
-    // Offsets along x and y as the pair (along x, along y) for each axis in turn.
+    // The x offset of the clipped point n rows from the start (or back from the end), and the
+    // y offset m columns from it: the formulas above with x and y as major or minor axis.
+    // An entry is the first pixel inside, an exit the last, whichever axis is major.
     auto x_offset_for_y = [&](std::int64_t n, bool from_end) {
-        // n rows away from the end point on the y axis: the x offset.
         if (s.x_major) {
             return from_end ? major_before_end(s, n) : major_reaching(s, n);
         }
