@@ -13,7 +13,7 @@ namespace {
 
 using namespace detail;
 
-static_assert(rounding_factor_2_65 > 1.0 + 0x1p54 * atan_fast_error, "rounding test too weak");
+static_assert(rounding_factor_2_64 > 1.0 + 0x1p54 * atan_fast_error, "rounding test too weak");
 
 double with_sign(double v, bool negative) {
     return negative ? -v : v;
@@ -120,7 +120,7 @@ double atan2(double y, double x) {
     double out = 0;
     // The subtractions from pi/2 and pi only shrink the relative error (the results exceed
     // pi/4); their own rounding is below 2^-103.
-    if (rounding_decided(angle, rounding_factor_2_65, out)) {
+    if (rounding_decided(angle, rounding_factor_2_64, out)) {
         return out;
     }
     // The slow path wants den in [1, 2): exact scaling, both stay normal (num >= 2^-58 after).

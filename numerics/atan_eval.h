@@ -10,10 +10,10 @@
 
 namespace cr::detail {
 
-// The analysis gives about 2^-67 (the table's split 2^-106, the quotient 2^-100, the
-// polynomial's product 2^-74 and the small terms' sum 2^-70 of the result); the tests measure
-// at most 2^-67.
-constexpr double atan_fast_error = 0x1p-65;
+// The largest error is at the first table point with the quotient near 1/128, where the
+// result is half of atan(1/64) and the roundings of the small terms count twice: about 2^-65.5
+// (the tests measure at most 2^-65.9 there, 2^-66.5 elsewhere).
+constexpr double atan_fast_error = 0x1p-64;
 
 // atan(num/den) = atan c + atan t with c = i/64 the table point nearest the quotient and
 // t = (num - c den) / (den + c num), |t| <= 2^-7; atan t - t as an odd polynomial in double

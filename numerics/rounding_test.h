@@ -8,9 +8,9 @@
 
 namespace cr::detail {
 
-// The factor for a relative error bound 2^-65: 1 + 2^-11, plus 2^-19 for the rounding of
+// The factor for a relative error bound 2^-64: 1 + 2^-10, plus 2^-18 for the rounding of
 // lo * e and a tie in the sum.
-constexpr double rounding_factor_2_65 = 1.0 + 0x1p-11 + 0x1p-19;
+constexpr double rounding_factor_2_64 = 1.0 + 0x1p-10 + 0x1p-18;
 
 // For normal hi with |lo| <= ulp(hi)/2 (as fast_two_sum leaves them). On true, out = hi.
 inline bool rounding_decided(DoubleDouble v, double factor, double& out) {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace detail;
 
-static_assert(rounding_factor_2_65 > 1.0 + 0x1p54 * sincos_fast_error, "rounding test too weak");
+static_assert(rounding_factor_2_64 > 1.0 + 0x1p54 * sincos_fast_error, "rounding test too weak");
 
 // |x| below these: sin x = x (1 - x^2/6 ...) with x^2/6 < 2^-54 rounds to x, and
 // cos x = 1 - x^2/2 with x^2/2 < 2^-55 rounds to 1.
@@ -31,7 +31,7 @@ double sin(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         double out = 0;
-        if (rounding_decided(sincos_reduced(red).sin, rounding_factor_2_65, out)) {
+        if (rounding_decided(sincos_reduced(red).sin, rounding_factor_2_64, out)) {
             return out;
         }
     }
@@ -48,7 +48,7 @@ double cos(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         double out = 0;
-        if (rounding_decided(sincos_reduced(red).cos, rounding_factor_2_65, out)) {
+        if (rounding_decided(sincos_reduced(red).cos, rounding_factor_2_64, out)) {
             return out;
         }
     }
@@ -66,8 +66,8 @@ SinCos sincos(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         const SinCosDD sc = sincos_reduced(red);
-        const bool sin_done = rounding_decided(sc.sin, rounding_factor_2_65, out.sin);
-        const bool cos_done = rounding_decided(sc.cos, rounding_factor_2_65, out.cos);
+        const bool sin_done = rounding_decided(sc.sin, rounding_factor_2_64, out.sin);
+        const bool cos_done = rounding_decided(sc.cos, rounding_factor_2_64, out.cos);
         if (sin_done && cos_done) {
             return out;
         }

@@ -8,10 +8,10 @@
 
 namespace cr::detail {
 
-// The analysis gives about 2^-67 for either value (table splits 2^-106, the products with the
-// correction polynomials 2^-68, the sum of the small terms 2^-68, the reduction 2^-75); the
-// tests measure at most 2^-67.5.
-constexpr double sincos_fast_error = 0x1p-65;
+// The largest error is at the first table point with t near -pi/512, where the result is half
+// of S: the small terms sum to 2^-14.8 of the result there and their roundings (2^-53 each of
+// that) add up to about 2^-65.3. The tests measure at most 2^-65.5 there, 2^-67 elsewhere.
+constexpr double sincos_fast_error = 0x1p-64;
 
 struct SinCosDD {
     DoubleDouble sin;

@@ -27,11 +27,19 @@ TEST_F(FastPath, SinCosErrorStaysBelowHalfTheBound) {
     std::mt19937_64 gen(21);
     std::uniform_real_distribution<double> moderate(-30000.0, 30000.0);
     std::uniform_real_distribution<double> small(-1.0, 1.0);
+    // Near the first table point with t about -pi/512, where the result is half the table's
+    // sine and the error largest; in every quadrant.
+    const double half_pi = 1.5707963267948966;
+    std::uniform_real_distribution<double> worst_band(half_pi / 256, half_pi / 128 * 0.75);
     double worst_sin = 0, worst_cos = 0;
     for (int i = 0; i < 100000; ++i) {
-        const double x = i % 3 == 0   ? moderate(gen)
-                         : i % 3 == 1 ? small(gen)
-                                      : std::ldexp(small(gen), 200);
+        const double worst = (worst_band(gen) + static_cast<double>(gen() % 4) * half_pi) *
+                             (gen() % 2 == 0 ? 1.0 : -1.0);
+        const int kind = i % 4;
+        const double x = kind == 0   ? moderate(gen)
+                         : kind == 1 ? small(gen)
+                         : kind == 2 ? std::ldexp(small(gen), 200)
+                                     : worst;
         const Reduced red = reduce(x);
         if (!red.ok) {
             continue;
@@ -48,11 +56,14 @@ TEST_F(FastPath, AtanErrorStaysBelowHalfTheBound) {
     std::mt19937_64 gen(22);
     std::uniform_real_distribution<double> den(1.0, 2.0);
     std::uniform_real_distribution<double> part(0.0, 1.0);
+    std::uniform_real_distribution<double> near_worst(1.0 / 128, 3.0 / 128); // result half atan c
     double worst = 0;
     for (int i = 0; i < 100000; ++i) {
         const double d = den(gen);
-        const double n =
-            i % 2 == 0 ? d * part(gen) : std::ldexp(d * part(gen), -static_cast<int>(gen() % 58));
+        const int kind = i % 3;
+        const double n = kind == 0   ? d * part(gen)
+                         : kind == 1 ? std::ldexp(d * part(gen), -static_cast<int>(gen() % 58))
+                                     : d * near_worst(gen);
         if (n == 0 || n > d) {
             continue;
         }
