@@ -1,6 +1,7 @@
 // Writing the recorded script and the CSV rows.
 #include "app/sdl/session_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,27 @@
 #include "tools/trace/csv.h"
 
 namespace {
+
+// A folder under the name would only fail the rename at the end, after the whole session: it is
+// refused at the start. Opening for update neither creates nor changes a file.
+bool names_a_folder(const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file != nullptr) {
+        std::fclose(file);
+        return false;
+    }
+    return errno == EISDIR;
+}
+
+// Opens one staged file, refusing a folder's name.
+bool open_one(StagedFile& staged, const std::string& path, std::string& message) {
+    if (names_a_folder(path)) {
+        message = "cannot write '" + path + "': it is a folder";
+        return false;
+    }
+    return open_staged(staged, path, message);
+}
 
 void flush_ticks(SessionFiles& files) {
     if (files.recording && files.pending_ticks > 0) {
@@ -22,14 +44,14 @@ void flush_ticks(SessionFiles& files) {
 bool open_session_files(SessionFiles& files, const std::string& script_path,
                         const std::string& csv_path, std::string& message) {
     if (!script_path.empty()) {
-        if (!open_staged(files.script, script_path, message)) {
+        if (!open_one(files.script, script_path, message)) {
             return false;
         }
         files.recording = true;
         std::fputs("# A session of the rollvex window, for rollvex-trace.\n", files.script.file);
     }
     if (!csv_path.empty()) {
-        if (!open_staged(files.csv, csv_path, message)) {
+        if (!open_one(files.csv, csv_path, message)) {
             abandon_session_files(files);
             return false;
         }

@@ -346,6 +346,7 @@ def refused(ctx):
         (["--replay", bad_script], "bad.script:3"),
         (["--record", missing_folder], missing_folder),
         (["--csv", missing_folder], missing_folder),
+        (["--record", ctx.work], "is a folder"),
         (["--record", "same.out", "--csv", "same.out"], "same.out"),
         (["surplus"], "surplus"),
     ]

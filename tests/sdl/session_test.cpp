@@ -128,6 +128,11 @@ TEST(Session, AnUnwritableNameIsRefusedAndTheOtherFileIsNotLeftBehind) {
     EXPECT_FALSE(open_session_files(w.files, script, temp_path("no-folder/x.csv"), message));
     EXPECT_NE(message.find("no-folder/x.csv"), std::string::npos) << message;
     EXPECT_EQ(std::fopen(w.files.script.staging_path.c_str(), "rb"), nullptr);
+
+    // A folder's name fails at the start, not at the rename after the session.
+    SessionFiles folder;
+    EXPECT_FALSE(open_session_files(folder, "", ::testing::TempDir(), message));
+    EXPECT_NE(message.find("is a folder"), std::string::npos) << message;
 }
 
 TEST(Replay, KeysComeBeforeTheTickTheyPrecedeAndTapsAsPressAndRelease) {
