@@ -237,6 +237,10 @@ int main(int argc, char** argv) {
 
     // The signals are this program's: SDL must not turn them into a quit event of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop window like any other, not a game's: the screensaver may start (SDL would
+    // inhibit it, over D-Bus where there is one) and the compositor keeps compositing.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !shows_pictures()) {
         message = std::string("cannot start the display (") + display_description() +
