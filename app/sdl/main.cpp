@@ -140,6 +140,7 @@ void on_window_event(Program& p, const SDL_WindowEvent& event) {
         update_window_size(p.window);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: // another pixel density: another drawable size
         update_window_size(p.window);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
