@@ -31,6 +31,8 @@ import e2e_test as wine_e2e  # noqa: E402  (the Windows program's checks, shared
 from e2e_test import Failure, wait_for, picture_check  # noqa: E402
 
 PREFIX_INIT = os.path.join(HERE, "..", "..", "cmake", "wine-prefix-init")
+# In the sanitizer build: no leak reports of system libraries' memory, and no list of them.
+LSAN_OPTIONS = "suppressions=%s:print_suppressions=0" % os.path.join(HERE, "lsan.supp")
 SKIPPED = 77
 
 # The native window's client size when --size does not give one.
@@ -48,6 +50,7 @@ class NativeProgram(wine_e2e.Program):
         self.env = dict(os.environ, DISPLAY=display.name)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("SDL_RENDER_DRIVER", None)
+        self.env["LSAN_OPTIONS"] = LSAN_OPTIONS
         self.env.update(env or {})
         self.log_path = log_path
         self.log = open(log_path, "w")
@@ -206,7 +209,10 @@ def texture_path(ctx):
     window's own surface), forced with SDL_RENDER_DRIVER: the same pixels at rest, at two
     sizes, and a resize rebuilds the texture."""
     pictures = {}
-    for name, env in (("surface", {}), ("texture", {"SDL_RENDER_DRIVER": "software"})):
+    # SDL's software renderer onto the window's own surface (not through OpenGL, whose
+    # software driver also leaves the sanitizer build's leak check blocks it cannot name).
+    texture_env = {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+    for name, env in (("surface", {}), ("texture", texture_env)):
         program = ctx.start(["--size", "640x480"], env)
         for size in ((640, 480), (720, 560)):
             if size != (640, 480):
@@ -350,7 +356,8 @@ def refused(ctx):
         (["--record", "same.out", "--csv", "same.out"], "same.out"),
         (["surplus"], "surplus"),
     ]
-    env = dict(os.environ, DISPLAY=ctx.display.name)
+    env = dict(os.environ, DISPLAY=ctx.display.name,
+               LSAN_OPTIONS=LSAN_OPTIONS)
     for args, named in cases:
         result = subprocess.run([ctx.rollvex] + args, env=env, capture_output=True, timeout=20,
                                 cwd=ctx.work)
@@ -369,7 +376,8 @@ def refused(ctx):
 
     for display in ("", ":%d" % (int(ctx.display.name[1:]) + 500)):
         env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=ctx.work,
-                   WAYLAND_DISPLAY="absent-wayland")
+                   WAYLAND_DISPLAY="absent-wayland",
+                   LSAN_OPTIONS=LSAN_OPTIONS)
         env.pop("SDL_VIDEODRIVER", None)
         record = os.path.join(ctx.work, "nodisplay.script")
         result = subprocess.run([ctx.rollvex, "--record", record], env=env, capture_output=True,
