@@ -13,9 +13,7 @@ const KeyName key_names[] = {
 
 const std::size_t key_name_count = sizeof key_names / sizeof key_names[0];
 
-namespace {
-
-char lower(char c) {
+char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -24,14 +22,12 @@ bool equal_any_case(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
             return false;
         }
     }
     return true;
 }
-
-} // namespace
 
 const KeyName* find_key_name(std::string_view name) {
     for (std::size_t i = 0; i < key_name_count; ++i) {

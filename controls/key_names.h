@@ -14,6 +14,12 @@ struct KeyName {
 extern const KeyName key_names[];
 extern const std::size_t key_name_count;
 
+// ASCII lower case of one byte; other bytes stay as they are.
+char ascii_lower(char c);
+
+// Whether two words are equal ignoring ASCII case, as script commands and key names are read.
+bool equal_any_case(std::string_view a, std::string_view b);
+
 // The entry of a name in any case, or nullptr.
 const KeyName* find_key_name(std::string_view name);
 

@@ -16,28 +16,12 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_any_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int digit_value(char c, unsigned base) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
     if (base == 16) {
-        char l = lower(c);
+        char l = ascii_lower(c);
         if (l >= 'a' && l <= 'f') {
             return l - 'a' + 10;
         }
@@ -202,7 +186,7 @@ std::string quote_word(std::string_view word) {
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message) {
     // A sign makes the word a (bad) code rather than an unknown name.
     if (!word.empty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '-' || word[0] == '+')) {
-        bool hex = word.size() >= 2 && word[0] == '0' && lower(word[1]) == 'x';
+        bool hex = word.size() >= 2 && word[0] == '0' && ascii_lower(word[1]) == 'x';
         std::uint64_t value = 0;
         switch (parse_unsigned(hex ? word.substr(2) : word, hex ? 16 : 10, 0xFFFFFFFFu, value)) {
         case NumberResult::ok:
