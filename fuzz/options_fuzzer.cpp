@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_arguments.h"
 #include "tools/trace/options.h"
 
 namespace {
@@ -32,17 +33,7 @@ std::string describe(const TraceOptions& o) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> args(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            if (args.size() == max_arguments) {
-                break;
-            }
-            args.emplace_back();
-        } else {
-            args.back() += static_cast<char>(data[i]);
-        }
-    }
+    const std::vector<std::string> args = fuzz_arguments(data, size, max_arguments);
     std::vector<const char*> argv = {"rollvex-trace"};
     for (const std::string& a : args) {
         argv.push_back(a.c_str());

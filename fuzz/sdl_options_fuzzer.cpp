@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sdl/options.h"
+#include "fuzz/fuzz_arguments.h"
 #include "tools/trace/options.h"
 
 namespace {
@@ -24,17 +25,7 @@ constexpr std::size_t max_arguments = 24;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> args(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            if (args.size() == max_arguments) {
-                break;
-            }
-            args.emplace_back();
-        } else {
-            args.back() += static_cast<char>(data[i]);
-        }
-    }
+    const std::vector<std::string> args = fuzz_arguments(data, size, max_arguments);
     std::vector<std::string> storage = {"rollvex"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
