@@ -22,7 +22,6 @@
 #include "app/sdl/window.h"
 #include "app/timer_event.h"
 #include "controls/keys.h"
-#include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "sim/state.h"
 
@@ -125,7 +124,7 @@ void on_timer(Program& p) {
     take_replay_tick(p.replay);
     run_timer_event(*p.state, p.frame, width, height);
     record_tick(p.files, *p.state);
-    rasterize(p.frame, view, p.font);
+    draw_picture(p.window, view, p.frame, p.font);
     show_frame(p.window);
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL_hints.h>
 
+#include "display/raster/rasterize.h"
+
 namespace {
 
 constexpr char window_title[] = "Rollvex2018";
@@ -121,9 +123,14 @@ bool begin_frame(SdlWindow& w, PixelView& view) {
     view.width = w.width;
     view.height = w.height;
     const std::size_t area = static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height);
+    w.kept_store = false;
     if (w.surface != nullptr) {
         if (surface_fits(w.surface)) {
             view.pixels = static_cast<std::uint32_t*>(w.surface->pixels);
+            w.kept_store = true;
+            if (!w.has_picture) {
+                reset_damage(w.drawn, w.width, w.height, true); // a new surface: content unknown
+            }
         } else {
             w.spare.resize(area);
             view.pixels = w.spare.data();
@@ -147,7 +154,28 @@ bool begin_frame(SdlWindow& w, PixelView& view) {
     return true;
 }
 
+void draw_picture(SdlWindow& w, PixelView view, const DrawingSurface& frame, const TextFont& font) {
+    if (w.kept_store) {
+        rasterize_over(frame, view, font, w.drawn, w.changed);
+    } else {
+        rasterize(frame, view, font);
+    }
+}
+
 void show_frame(SdlWindow& w) {
+    if (w.kept_store) {
+        damage_rects(w.changed, w.changed_rects);
+        w.put_rects.clear();
+        for (const DamageRect& r : w.changed_rects) {
+            w.put_rects.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
+        }
+        if (!w.put_rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(w.window, w.put_rects.data(),
+                                         static_cast<int>(w.put_rects.size()));
+        }
+        w.has_picture = true;
+        return;
+    }
     if (w.surface != nullptr) {
         if (!surface_fits(w.surface)) {
             // Another layout than the picture's: SDL converts while copying.

@@ -11,7 +11,10 @@
 #include <SDL_render.h>
 #include <SDL_video.h>
 
+#include "display/raster/damage.h"
 #include "display/raster/pixel_view.h"
+#include "display/raster/text_font.h"
+#include "display/surface.h"
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
@@ -25,6 +28,13 @@ struct SdlWindow {
     bool has_picture = false;         // the texture or surface holds a drawn frame
     bool locked = false;              // the frame is being drawn into the texture's memory
     std::vector<std::uint32_t> spare; // the frame when the target's rows are padded
+    // Surface mode: the surface keeps the last frame, so a frame whitens only what the last one
+    // drew and puts only the tiles that changed.
+    bool kept_store = false; // this frame is drawn over the last one
+    DamageGrid drawn;
+    DamageGrid changed;
+    std::vector<DamageRect> changed_rects;
+    std::vector<SDL_Rect> put_rects;
 };
 
 // Opens the window titled "Rollvex2018", resizable, with a client area of width x height
@@ -43,11 +53,15 @@ void rebuild_window_store(SdlWindow& w);
 int frame_width(const SdlWindow& w);
 int frame_height(const SdlWindow& w);
 
-// A place to draw the next frame into, frame_width x frame_height, then show_frame. False
-// when there is none.
+// A place to draw the next frame into, frame_width x frame_height, then draw_picture and
+// show_frame. False when there is none.
 bool begin_frame(SdlWindow& w, PixelView& view);
 
-// Shows the frame drawn since begin_frame: one upload (texture) or one put (surface).
+// Draws the frame into the view begin_frame gave.
+void draw_picture(SdlWindow& w, PixelView view, const DrawingSurface& frame, const TextFont& font);
+
+// Shows the frame drawn since begin_frame: one upload (texture), or a put of the tiles that
+// changed (surface).
 void show_frame(SdlWindow& w);
 
 // Shows the last frame again (the window was uncovered) without drawing a new one.

@@ -2,34 +2,20 @@
 #include "display/raster/ellipse_walk.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "display/raster/wrap_int.h"
 
 namespace {
 
-constexpr std::int64_t max64 = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
-
+// The sum or product when it fits in 64 bits. The compilers' checked operations cost a flag
+// test where a division by the other factor would cost tens of cycles, and every ellipse of the
+// trail starts two walks.
 bool add_fits(std::int64_t x, std::int64_t y, std::int64_t& sum) {
-    if ((y > 0 && x > max64 - y) || (y < 0 && x < min64 - y)) {
-        return false;
-    }
-    sum = x + y;
-    return true;
+    return !__builtin_add_overflow(x, y, &sum);
 }
 
-// Both factors here are above min64 in magnitude (products of 32-bit values).
 bool mul_fits(std::int64_t x, std::int64_t y, std::int64_t& product) {
-    if (x != 0 && y != 0) {
-        const std::int64_t ax = x < 0 ? -x : x;
-        const std::int64_t ay = y < 0 ? -y : y;
-        if (ax > max64 / ay) {
-            return false;
-        }
-    }
-    product = x * y;
-    return true;
+    return !__builtin_mul_overflow(x, y, &product);
 }
 
 } // namespace

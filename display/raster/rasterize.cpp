@@ -21,6 +21,10 @@ void rasterize_op(const DrawOp& op, PixelView target, const TextFont& font) {
         return;
     }
     const int* a = op.args;
+    // Most of a long trail can lie beyond the store's edges: a dot there costs no walk.
+    if (op.kind != DrawKind::clear && box_outside_view(target, a[0], a[1], a[2], a[3])) {
+        return;
+    }
     switch (op.kind) {
     case DrawKind::clear:
         std::fill(target.pixels,

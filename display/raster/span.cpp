@@ -4,6 +4,16 @@
 #include <algorithm>
 #include <cstddef>
 
+bool box_outside_view(PixelView view, int x0, int y0, int x1, int y1) {
+    for (const int c : {x0, y0, x1, y1}) {
+        if (c <= -far_coordinate || c >= far_coordinate) {
+            return false;
+        }
+    }
+    return std::max(x0, x1) < -1 || std::min(x0, x1) > view.width || std::max(y0, y1) < -1 ||
+           std::min(y0, y1) > view.height;
+}
+
 bool clip_to_view(PixelView view, PixelRect& rect) {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);

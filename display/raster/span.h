@@ -19,6 +19,16 @@ inline std::uint32_t store_pixel(std::uint32_t colour) {
     return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
+// Beyond this magnitude a drawing's sums of a few coordinates (a box's width, its centre plus
+// half of it) may wrap as 32-bit integers and put pixels outside the box.
+constexpr int far_coordinate = 1 << 28;
+
+// True when the box with corners (x0, y0) and (x1, y1), in any order, and the pixel around it
+// lie wholly outside the store, all four coordinates within far_coordinate: then nothing that
+// the shapes of the box (a line between the corners, an ellipse, arc or text in the box) draw
+// can reach the store. False when unsure.
+bool box_outside_view(PixelView view, int x0, int y0, int x1, int y1);
+
 // The rectangle cut to the store; false when nothing of it is left.
 bool clip_to_view(PixelView view, PixelRect& rect);
 

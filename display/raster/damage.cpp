@@ -1,0 +1,146 @@
+// The tiles a frame may have drawn in, and the redraw of a kept store through them.
+#include "display/raster/damage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "display/raster/rasterize.h"
+#include "display/raster/span.h"
+
+namespace {
+
+constexpr std::uint32_t store_white = 0x00FFFFFF;
+
+std::size_t tile_count(const DamageGrid& grid) {
+    return static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows);
+}
+
+bool fits(const DamageGrid& grid, PixelView target) {
+    return grid.width == target.width && grid.height == target.height &&
+           grid.tiles.size() == tile_count(grid);
+}
+
+void mark_everything(DamageGrid& grid) {
+    std::fill(grid.tiles.begin(), grid.tiles.end(), std::uint8_t{1});
+}
+
+// Marks the tiles of the pixels [left, right] x [top, bottom] that lie in the store.
+void mark_pixels(DamageGrid& grid, std::int64_t left, std::int64_t top, std::int64_t right,
+                 std::int64_t bottom) {
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, grid.width - 1);
+    bottom = std::min<std::int64_t>(bottom, grid.height - 1);
+    if (left > right || top > bottom) {
+        return;
+    }
+    for (std::int64_t row = top / damage_tile_size; row <= bottom / damage_tile_size; ++row) {
+        std::uint8_t* tiles = grid.tiles.data() + row * grid.columns;
+        std::fill(tiles + left / damage_tile_size, tiles + right / damage_tile_size + 1,
+                  std::uint8_t{1});
+    }
+}
+
+// Each run of marked tiles in a row of tiles, as a rectangle of the store cut to its edges.
+template <typename Visit> void for_each_run(const DamageGrid& grid, Visit visit) {
+    for (int row = 0; row < grid.rows; ++row) {
+        const std::uint8_t* tiles =
+            grid.tiles.data() + static_cast<std::size_t>(row) * grid.columns;
+        int column = 0;
+        while (column < grid.columns) {
+            if (tiles[column] == 0) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < grid.columns && tiles[column] != 0) {
+                ++column;
+            }
+            const int x = first * damage_tile_size;
+            const int y = row * damage_tile_size;
+            visit(row, DamageRect{x, y, std::min(column * damage_tile_size, grid.width) - x,
+                                  std::min(y + damage_tile_size, grid.height) - y});
+        }
+    }
+}
+
+} // namespace
+
+void reset_damage(DamageGrid& grid, int width, int height, bool everything) {
+    grid.width = std::max(width, 0);
+    grid.height = std::max(height, 0);
+    grid.columns = (grid.width + damage_tile_size - 1) / damage_tile_size;
+    grid.rows = (grid.height + damage_tile_size - 1) / damage_tile_size;
+    grid.tiles.assign(tile_count(grid), everything ? 1 : 0);
+}
+
+void mark_damage(DamageGrid& grid, const DrawOp& op) {
+    if (op.kind == DrawKind::clear) {
+        mark_everything(grid);
+        return;
+    }
+    const int used = op.kind == DrawKind::arc ? 8 : 4;
+    for (int i = 0; i < used; ++i) {
+        if (op.args[i] <= -far_coordinate || op.args[i] >= far_coordinate) {
+            mark_everything(grid);
+            return;
+        }
+    }
+    const int* a = op.args;
+    mark_pixels(grid, std::int64_t{std::min(a[0], a[2])} - 1,
+                std::int64_t{std::min(a[1], a[3])} - 1, std::int64_t{std::max(a[0], a[2])} + 1,
+                std::int64_t{std::max(a[1], a[3])} + 1);
+}
+
+void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFont& font,
+                    DamageGrid& drawn, DamageGrid& changed) {
+    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
+        return;
+    }
+    if (!fits(drawn, target)) {
+        reset_damage(drawn, target.width, target.height, true);
+    }
+    changed = drawn;
+    for (const DrawOp& op : frame.ops) {
+        if (op.kind == DrawKind::clear) {
+            for_each_run(drawn, [&](int, const DamageRect& r) {
+                fill_rect(target, PixelRect{r.x, r.y, r.x + r.width, r.y + r.height}, store_white);
+            });
+            std::fill(drawn.tiles.begin(), drawn.tiles.end(), std::uint8_t{0});
+            continue;
+        }
+        rasterize_op(op, target, font);
+        mark_damage(drawn, op);
+        mark_damage(changed, op);
+    }
+}
+
+void damage_rects(const DamageGrid& grid, std::vector<DamageRect>& rects) {
+    rects.clear();
+    std::vector<std::size_t> open; // the rectangles that reach down to the current row's top
+    std::vector<std::size_t> next; // ... and those that reach its bottom
+    constexpr std::size_t taken = SIZE_MAX; // an open rectangle a run of this row continued
+    int current_row = -1;
+    for_each_run(grid, [&](int row, const DamageRect& run) {
+        if (row != current_row) {
+            if (row == current_row + 1) {
+                open.swap(next);
+            } else {
+                open.clear();
+            }
+            next.clear();
+            current_row = row;
+        }
+        for (std::size_t& i : open) {
+            if (i != taken && rects[i].x == run.x && rects[i].width == run.width) {
+                rects[i].height += run.height;
+                next.push_back(i);
+                i = taken;
+                return;
+            }
+        }
+        next.push_back(rects.size());
+        rects.push_back(run);
+    });
+}
