@@ -16,6 +16,7 @@
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "sim/state.h"
+#include "tests/readout_font.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ constexpr Size sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
 
 // Ticks of a turn under throttle: more than the trail holds (199 points, one per tick).
 constexpr int drive_ticks = 400;
-
-const TextFont& font() {
-    static const TextFont loaded = [] {
-        TextFont f;
-        std::string error;
-        if (!load_text_font(find_text_font(), f, error)) {
-            std::fprintf(stderr, "no text font, text left out: %s\n", error.c_str());
-        }
-        return f;
-    }();
-    return loaded;
-}
 
 // The frame after a drive in a turn with both slip switches and the axle lines on.
 DrawingSurface driving_frame(int width, int height) {
@@ -64,7 +53,7 @@ void BM_RasterFrame(benchmark::State& st, Size size) {
     const DrawingSurface frame = driving_frame(size.width, size.height);
     std::vector<std::uint32_t> store(static_cast<std::size_t>(size.width) * size.height);
     const PixelView view{store.data(), size.width, size.height};
-    const TextFont& f = font();
+    const TextFont& f = readout_font();
     for (auto _ : st) {
         rasterize(frame, view, f);
         benchmark::DoNotOptimize(store.data());

@@ -11,6 +11,7 @@
 
 #include "display/raster/text.h"
 #include "display/raster/text_font.h"
+#include "tests/readout_font.h"
 
 namespace {
 
@@ -22,24 +23,12 @@ const char* const readouts[9] = {
     "f.lat front -7350.00 N",          "f.lat rear  -7041.78 N",    "force.x      8534.12 N",
     "force.y lat -11785.34 N",         "torque       -308.22 Nm",   "ang.vel.       -0.65 rad/s"};
 
-const TextFont& font() {
-    static const TextFont loaded = [] {
-        TextFont f;
-        std::string error;
-        if (!load_text_font(find_text_font(), f, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-        }
-        return f;
-    }();
-    return loaded;
-}
-
 void BM_NineReadouts(benchmark::State& state) {
     std::vector<std::uint32_t> store(static_cast<std::size_t>(width) * height, 0xFFFFFF);
     const PixelView view{store.data(), width, height};
     for (auto _ : state) {
         for (int i = 0; i < 9; ++i) {
-            raster_text(view, font(), readouts[i], 10, 20 + 20 * i, 410, 210 + 10 * i);
+            raster_text(view, readout_font(), readouts[i], 10, 20 + 20 * i, 410, 210 + 10 * i);
         }
         benchmark::DoNotOptimize(store.data());
         benchmark::ClobberMemory();

@@ -13,23 +13,13 @@
 #include "controls/keys.h"
 #include "display/raster/damage.h"
 #include "display/raster/rasterize.h"
+#include "tests/readout_font.h"
 #include "tests/started_state.h"
 
 namespace {
 
 // Not a colour the rasterizer writes: its words have a zero top byte.
 constexpr std::uint32_t untouched = 0xA5123456;
-
-const TextFont& loaded_font() {
-    static TextFont font;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        std::string error;
-        load_text_font(find_text_font(), font, error);
-    }
-    return font;
-}
 
 bool marked(const DamageGrid& grid, int x, int y) {
     return grid.tiles[static_cast<std::size_t>(y / damage_tile_size) * grid.columns +
@@ -50,7 +40,7 @@ int coordinate(std::mt19937_64& rng, int extent) {
 }
 
 TEST(RasterDamage, AnOperationsTilesHoldEveryPixelItWrites) {
-    const TextFont& font = loaded_font();
+    const TextFont& font = readout_font();
     ASSERT_NE(font.height, 0) << "no font file for the readouts";
     static const char* const texts[] = {"scale 20.0 pixels/m <PGUP,PGDN>", "W\nW\r\nW", "&x",
                                         "torque   -1234.56 Nm"};
@@ -146,7 +136,7 @@ std::string first_difference(const std::vector<std::uint32_t>& a,
 // Random drives, the zoom beyond any bound included, each frame drawn both into a fresh store
 // and over the previous frame, with the store's size changing on the way.
 TEST(RasterDamage, AFrameDrawnOverTheLastEqualsAFreshOne) {
-    const TextFont& font = loaded_font();
+    const TextFont& font = readout_font();
     ASSERT_NE(font.height, 0) << "no font file for the readouts";
     static const std::uint32_t keys[] = {
         key::up,    key::up,  key::up, key::left,      key::right,     key::down,

@@ -35,21 +35,6 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-// The font of the readouts, found and loaded before any window opens.
-bool load_font(TextFont& font, std::string& message) {
-    const std::string path = find_text_font();
-    if (path.empty()) {
-        message = "no font for the readouts: none of";
-        for (const std::string& tried : text_font_search_paths()) {
-            message += " " + tried;
-        }
-        message +=
-            " is there (install fonts-dejavu-core, or name the font file in ROLLVEX_TEXT_FONT)";
-        return false;
-    }
-    return load_text_font(path, font, message);
-}
-
 // Which display SDL tried, for the message when it cannot start.
 std::string display_description() {
     const char* display = std::getenv("DISPLAY");
@@ -224,7 +209,7 @@ int main(int argc, char** argv) {
         !read_script_file(options.replay_path, p.replay.commands, message)) {
         return fail(exit_bad_input, message);
     }
-    if (!load_font(p.font, message)) {
+    if (!load_found_text_font(p.font, message)) { // before any window opens
         return fail(exit_failed, message);
     }
     if (!open_session_files(p.files, options.record_path, options.csv_path, message)) {

@@ -266,6 +266,20 @@ std::string find_text_font() {
     return "";
 }
 
+bool load_found_text_font(TextFont& font, std::string& error) {
+    const std::string path = find_text_font();
+    if (path.empty()) {
+        font = TextFont{};
+        error = "no font file for the panel's text: none of";
+        for (const std::string& tried : text_font_search_paths()) {
+            error += " " + tried;
+        }
+        error += " is there (install fonts-dejavu-core, or name a font file in ROLLVEX_TEXT_FONT)";
+        return false;
+    }
+    return load_text_font(path, font, error);
+}
+
 bool load_text_font_from_memory(const std::uint8_t* data, std::size_t size, TextFont& font,
                                 std::string& error) {
     font = TextFont{};

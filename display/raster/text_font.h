@@ -64,6 +64,10 @@ const std::vector<std::string>& text_font_search_paths();
 // file and the reason; the font is left empty.
 bool load_text_font(const std::string& path, TextFont& font, std::string& error);
 
+// The font find_text_font finds, loaded. False with a message that says where it looked and
+// how to name another file when none is there, or why the file it found cannot be used.
+bool load_found_text_font(TextFont& font, std::string& error);
+
 // The same from a font file already in memory (what the fuzz target feeds).
 bool load_text_font_from_memory(const std::uint8_t* data, std::size_t size, TextFont& font,
                                 std::string& error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/raster/text.h"
+#include "tests/readout_font.h"
 
 namespace {
 
@@ -16,23 +17,12 @@ constexpr std::uint32_t guard = 0xA5A5A5;
 constexpr std::uint32_t ground = 0x123456;
 constexpr int band = 64; // guard words before and after the view
 
-const TextFont& loaded_font() {
-    static TextFont font;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        std::string error;
-        load_text_font(find_text_font(), font, error);
-    }
-    return font;
-}
-
 struct Rect {
     int left, top, right, bottom;
 };
 
 TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
-    const TextFont& font = loaded_font();
+    const TextFont& font = readout_font();
     if (font.height == 0) {
         GTEST_SKIP() << "no font file installed";
     }
@@ -92,7 +82,7 @@ TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
 }
 
 TEST(TextBounds, NothingToDrawLeavesTheViewAlone) {
-    const TextFont& font = loaded_font();
+    const TextFont& font = readout_font();
     std::vector<std::uint32_t> store(40 * 30, ground);
     const PixelView view{store.data(), 40, 30};
     raster_text(view, font, "", 0, 0, 40, 30);

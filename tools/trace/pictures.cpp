@@ -154,20 +154,6 @@ bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick)
     return true;
 }
 
-// The font of the panel's readouts, or a message saying where it was looked for.
-bool load_font(TextFont& font, std::string& message) {
-    const std::string path = find_text_font();
-    if (path.empty()) {
-        message = "cannot draw the panel's text: no font file found (looked in";
-        for (const std::string& p : text_font_search_paths()) {
-            message += " " + p;
-        }
-        message += "; ROLLVEX_TEXT_FONT names another)";
-        return false;
-    }
-    return load_text_font(path, font, message);
-}
-
 } // namespace
 
 int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
@@ -199,7 +185,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
 
     // What the run needs from the system: the font, the encoder, memory, the output folders.
     std::unique_ptr<TextFont> font(new TextFont());
-    if (!load_font(*font, message)) {
+    if (!load_found_text_font(*font, message)) {
         return fail(exit_failed, message);
     }
     std::string encoder_program;
