@@ -9,26 +9,15 @@ program's trigonometry is its own, so masking must change nothing: a full-lock d
 twenty random drives of keys and ticks, compared byte for byte.
 """
 import os
-import random
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from random_drives import KEYS, random_drive  # noqa: E402
+
 MASKED = "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA"
-KEYS = ["up", "down", "left", "right", "shift", "space", "insert", "delete", "pgup", "pgdn"]
-
-
-def random_drive(seed):
-    rng = random.Random(seed)
-    lines = []
-    for _ in range(30):
-        kind = rng.random()
-        if kind < 0.35:
-            lines.append("key %s %d" % (rng.choice(KEYS), rng.randint(1, 6)))
-        elif kind < 0.55:
-            lines.append("tap %s %d" % (rng.choice(KEYS), rng.randint(1, 4)))
-        else:
-            lines.append("tick %d" % rng.randint(1, 400))
-    return "\n".join(lines) + "\n"
+# The keys that move the car (the CSV has no picture).
+MODEL_KEYS = KEYS[:10]
 
 
 def run(tool, script, env):
@@ -40,7 +29,7 @@ def main():
     tool = sys.argv[1]
     masked_env = dict(os.environ, GLIBC_TUNABLES=MASKED)
     drives = [("full lock", "key right 40\ntap up 10\ntick 20000\n")]
-    drives += [("random %d" % seed, random_drive(seed)) for seed in range(100, 120)]
+    drives += [("random %d" % seed, random_drive(seed, MODEL_KEYS)) for seed in range(100, 120)]
     failures = 0
     for name, script in drives:
         plain = run(tool, script, dict(os.environ))

@@ -9,9 +9,11 @@ lock whose heading passes 1,000 rad, a long nearly straight drive at top speed, 
 random drives of keys and ticks. Exit 77 (skipped) when no native tool is given.
 """
 import os
-import random
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from random_drives import random_drive  # noqa: E402
 import tempfile
 
 SKIPPED = 77
@@ -23,25 +25,6 @@ FULL_LOCK = "key right 40\ntap up 10\ntick 60000\n"
 # Full throttle with the wheels turned for half a second and then back to within 3e-9 rad: the
 # car runs some 40 km nearly straight, its heading a small angle.
 NEARLY_STRAIGHT = "key right 1\ntap up 10\ntick 50\nkey left 1\ntick 100000\n"
-
-KEYS = ["up", "down", "left", "right", "shift", "space", "insert", "delete", "pgup", "pgdn",
-        "f1", "f2"]
-
-
-def random_drive(seed):
-    """Thirty commands: key events, taps and runs of up to 400 ticks."""
-    rng = random.Random(seed)
-    lines = []
-    for _ in range(30):
-        kind = rng.random()
-        if kind < 0.35:
-            lines.append("key %s %d" % (rng.choice(KEYS), rng.randint(1, 6)))
-        elif kind < 0.55:
-            lines.append("tap %s %d" % (rng.choice(KEYS), rng.randint(1, 4)))
-        else:
-            lines.append("tick %d" % rng.randint(1, 400))
-    return "\n".join(lines) + "\n"
-
 
 def run(command, script):
     result = subprocess.run(command, input=script.encode(), stdout=subprocess.PIPE,
