@@ -17,6 +17,7 @@
 #include "display/raster/text_font.h"
 #include "sim/state.h"
 #include "tests/readout_font.h"
+#include "tests/started_state.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ constexpr int drive_ticks = 400;
 // The frame after a drive in a turn with both slip switches and the axle lines on.
 DrawingSurface driving_frame(int width, int height) {
     static AppState state;
-    init_state(state);
-    state.car.throttle = 60;
-    state.car.steer_angle = 0.2f;
-    state.front_slip = true;
-    state.rear_slip = true;
-    state.show_axle_lines = true;
+    start_full_picture(state);
     DrawingSurface frame;
     for (int i = 0; i < drive_ticks; ++i) {
         run_timer_event(state, frame, width, height);

@@ -8,6 +8,7 @@
 #include "app/windows/back_buffer.h"
 #include "app/windows/frame.h"
 #include "sim/state.h"
+#include "tests/started_state.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ double now_seconds() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) / frequency;
-}
-
-// A car in a turn with every picture element present: trail, slip crosses, axle lines.
-void prepare_state(AppState& state) {
-    init_state(state);
-    state.car.throttle = 60;
-    state.car.steer_angle = 0.2f;
-    state.front_slip = true;
-    state.rear_slip = true;
-    state.show_axle_lines = true;
 }
 
 // Seconds per call of work(), measured over enough calls to last about target_seconds.
@@ -71,7 +62,7 @@ int main() {
         }
         static AppState state;
         static DrawingSurface ops;
-        prepare_state(state);
+        start_full_picture(state);
         const double frame = seconds_per_call([&] { run_frame(state, ops, buffer); });
 
         // The copy: the same store filled and then copied to a second one of its size.

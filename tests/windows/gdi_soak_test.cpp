@@ -13,6 +13,7 @@
 #include "app/windows/frame.h"
 #include "gdi_test_util.h"
 #include "sim/state.h"
+#include "tests/started_state.h"
 
 // Needs the types of <windows.h>, which the back buffer's header brings.
 #include <psapi.h>
@@ -115,18 +116,6 @@ double mib(double bytes) {
     return bytes / (1024.0 * 1024.0);
 }
 
-// A car turning at speed with every item of the picture: the trail fills after 199 events, both
-// axles show slip crosses and the axle lines are on. The switches are set directly: the key
-// handler clears them on any other key.
-void start_soak_state(AppState& state) {
-    init_state(state);
-    state.car.throttle = 60;
-    state.car.steer_angle = 0.2f;
-    state.front_slip = true;
-    state.rear_slip = true;
-    state.show_axle_lines = true;
-}
-
 // The brake bar's black frame line, drawn with a pen of its own in every frame and never covered
 // by the readouts (clipped at x = 410) or the gauges.
 constexpr int frame_line_x = 440;
@@ -218,7 +207,7 @@ TEST(GdiSoak, HundredThousandFramesAcrossResizesLoseNothing) {
     const std::size_t headroom_at_start = gdi_headroom();
     static AppState state;
     static DrawingSurface frame;
-    start_soak_state(state);
+    start_full_picture(state);
     BackBuffer buffer;
     const auto start = std::chrono::steady_clock::now();
 

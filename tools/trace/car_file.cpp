@@ -17,6 +17,7 @@
 #endif
 #include <toml++/toml.h>
 
+#include "tools/trace/file_read.h"
 #include "tools/trace/script.h"
 
 const CarFileKey car_file_keys[] = {
@@ -39,8 +40,6 @@ const std::size_t car_file_key_count = sizeof car_file_keys / sizeof car_file_ke
 
 namespace {
 
-constexpr std::size_t read_chunk_bytes = 1 << 16;
-
 // The whole file into text. False and a message when it cannot be opened or read, or is larger
 // than car_file_max_bytes.
 bool read_whole_file(const std::string& path, std::string& text, std::string& message) {
@@ -49,27 +48,19 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& me
         message = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        std::size_t n = std::fread(chunk.get(), 1, read_chunk_bytes, file);
-        if (text.size() + n > car_file_max_bytes) {
-            message = "cannot read " + path + ": larger than " +
-                      std::to_string(car_file_max_bytes) + " bytes, not a car file";
-            ok = false;
-            break;
+    bool too_large = false;
+    const auto take = [&](const char* data, std::size_t size) {
+        too_large = text.size() + size > car_file_max_bytes;
+        if (!too_large) {
+            text.append(data, size);
         }
-        text.append(chunk.get(), n);
-        if (n < read_chunk_bytes) {
-            if (std::ferror(file)) {
-                int error = errno;
-                message = "cannot read " + path + ": " +
-                          (error != 0 ? std::strerror(error) : "read error");
-                ok = false;
-            }
-            break;
-        }
+        return !too_large;
+    };
+    bool ok = read_in_pieces(file, path, take, message);
+    if (ok && too_large) {
+        message = "cannot read " + path + ": larger than " + std::to_string(car_file_max_bytes) +
+                  " bytes, not a car file";
+        ok = false;
     }
     std::fclose(file);
     return ok;

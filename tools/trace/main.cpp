@@ -10,6 +10,7 @@
 #include "sim/state.h"
 #include "tools/trace/binary_stdout.h"
 #include "tools/trace/car_file.h"
+#include "tools/trace/file_read.h"
 #include "tools/trace/frame_dump.h"
 #include "tools/trace/options.h"
 #include "tools/trace/output.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int exit_output_failed = 1;
 constexpr int exit_bad_input = 2;
-constexpr std::size_t read_chunk_bytes = 1 << 16;
 
 int bad_input(const std::string& message) {
     std::fprintf(stderr, "rollvex-trace: %s\n", message.c_str());
@@ -53,39 +53,13 @@ bool read_script(const TraceOptions& options, ScriptReader& reader, int& status)
         status = bad_input("cannot open " + name + ": " + std::strerror(errno));
         return false;
     }
-    std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        std::size_t n = std::fread(chunk.get(), 1, read_chunk_bytes, file);
-        if (n > 0 && !read_script_bytes(reader, chunk.get(), n)) {
-            ok = false;
-            break;
-        }
-        if (n < read_chunk_bytes) {
-            if (std::ferror(file)) {
-                int error = errno;
-                status = bad_input("cannot read " + name + ": " +
-                                   (error != 0 ? std::strerror(error) : "read error"));
-                if (!from_stdin) {
-                    std::fclose(file);
-                }
-                return false;
-            }
-            if (std::feof(file)) {
-                break;
-            }
-        }
-    }
+    std::string message;
+    const bool ok = read_script_from(file, name, reader, message);
     if (!from_stdin) {
         std::fclose(file);
     }
-    if (ok && !finish_script(reader)) {
-        ok = false;
-    }
     if (!ok) {
-        status =
-            bad_input(name + ":" + std::to_string(reader.error.line) + ": " + reader.error.message);
+        status = bad_input(message);
     }
     return ok;
 }
