@@ -7,6 +7,7 @@
 
 #include "display/raster/rasterize.h"
 #include "display/raster/span.h"
+#include "display/raster/text.h"
 
 namespace {
 
@@ -108,6 +109,17 @@ void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFon
                 fill_rect(target, PixelRect{r.x, r.y, r.x + r.width, r.y + r.height}, store_white);
             });
             std::fill(drawn.tiles.begin(), drawn.tiles.end(), std::uint8_t{0});
+            continue;
+        }
+        if (op.kind == DrawKind::text) {
+            // The readouts' rectangles are far wider and taller than their lines: the box the
+            // text was written in is marked instead.
+            const PixelRect r = raster_text(target, font, op.text.c_str(), op.args[0], op.args[1],
+                                            op.args[2], op.args[3]);
+            if (r.left < r.right && r.top < r.bottom) {
+                mark_pixels(drawn, r.left, r.top, r.right - 1, r.bottom - 1);
+                mark_pixels(changed, r.left, r.top, r.right - 1, r.bottom - 1);
+            }
             continue;
         }
         rasterize_op(op, target, font);

@@ -43,9 +43,10 @@ void mark_damage(DamageGrid& grid, const DrawOp& op);
 
 // Draws the frame into a store that holds the previous frame, whose reach `drawn` marks and
 // which is white everywhere else, with the same pixels as rasterize draws into any store: a
-// clear whitens only the tiles in `drawn`. Afterwards `drawn` marks this frame's reach and
-// `changed` (for the same size) the tiles whose pixels may differ from the previous frame's.
-// A `drawn` of another size than the target counts as unknown content.
+// clear whitens only the tiles in `drawn`, and a text marks only the box its lines were written
+// in. Afterwards `drawn` marks this frame's reach and `changed` (for the same size) the tiles
+// whose pixels may differ from the previous frame's. A `drawn` of another size than the target
+// counts as unknown content.
 void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFont& font,
                     DamageGrid& drawn, DamageGrid& changed);
 

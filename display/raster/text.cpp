@@ -54,6 +54,19 @@ Box intersect(const Box& a, const Box& b) {
             std::min(a.bottom, b.bottom)};
 }
 
+// The union of the boxes written so far.
+struct Written {
+    Box box{0, 0, 0, 0};
+    void add(const Box& b) {
+        if (b.empty()) {
+            return;
+        }
+        box = box.empty() ? b
+                          : Box{std::min(box.left, b.left), std::min(box.top, b.top),
+                                std::max(box.right, b.right), std::max(box.bottom, b.bottom)};
+    }
+};
+
 void fill(PixelView view, const Box& box, std::uint32_t colour) {
     for (int y = box.top; y < box.bottom; ++y) {
         std::uint32_t* row = view.pixels + static_cast<std::size_t>(y) * view.width;
@@ -65,7 +78,7 @@ void fill(PixelView view, const Box& box, std::uint32_t colour) {
 // the clip box; only its runs of marking levels are visited. over_white: every pixel under the
 // box is known to be white, so the prepared results over white are copied.
 void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x, int y,
-                const Box& clip, bool over_white) {
+                const Box& clip, bool over_white, Written& written) {
     if (g.span_count == 0) {
         return;
     }
@@ -75,6 +88,7 @@ void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x,
     if (box.empty()) {
         return;
     }
+    written.add(box);
     // The box is not empty, so x + width and y + height did not wrap: no sum below overflows.
     const TextSpan* span = font.spans.data() + g.first_span;
     const TextSpan* end = span + g.span_count;
@@ -115,7 +129,7 @@ int extent(const TextFont& font, const unsigned char* chars, int count) {
 
 // One line drawn from (x, y), its top-left corner: the white box, then the glyphs.
 void draw_line_text(PixelView view, const TextFont& font, const unsigned char* chars, int count,
-                    int x, int y, const Box& clip) {
+                    int x, int y, const Box& clip, Written& written) {
     const int width = extent(font, chars, count);
     const int baseline = wrap(static_cast<long long>(y) + font.ascent);
     const Box box =
@@ -124,6 +138,7 @@ void draw_line_text(PixelView view, const TextFont& font, const unsigned char* c
                   clip);
     if (!box.empty()) {
         fill(view, box, white);
+        written.add(box);
     }
     // A glyph box inside the white box that starts right of every earlier glyph's box lies on
     // white only (glyph boxes stay within the line's ascent and descent).
@@ -137,7 +152,7 @@ void draw_line_text(PixelView view, const TextFont& font, const unsigned char* c
         const bool over_white =
             gx >= marked_right && static_cast<long long>(gx) + g.width <= white_right;
         draw_glyph(view, font, g, gx, wrap(static_cast<long long>(baseline) - g.top), clip,
-                   over_white);
+                   over_white, written);
         if (g.span_count > 0) {
             marked_right = std::max(marked_right, static_cast<long long>(gx) + g.width);
         }
@@ -149,7 +164,7 @@ void draw_line_text(PixelView view, const TextFont& font, const unsigned char* c
 // left edge to one pixel before its right edge, end pixel left out, tested against the
 // rectangle as given (corners unordered) and cut to the view only.
 void draw_underline(PixelView view, const TextFont& font, const unsigned char* chars, int offset,
-                    int x, int y, int left, int top, int right, int bottom) {
+                    int x, int y, int left, int top, int right, int bottom, Written& written) {
     int start = wrap(static_cast<long long>(x) + extent(font, chars, offset));
     int end = wrap(static_cast<long long>(x) + extent(font, chars, offset + 1) - 1);
     if (start > right || end < left || y < top || y > bottom) {
@@ -165,10 +180,14 @@ void draw_underline(PixelView view, const TextFont& font, const unsigned char* c
     long long last = start < end ? static_cast<long long>(end) - 1 : start;
     first = std::max<long long>(first, 0);
     last = std::min<long long>(last, view.width - 1);
+    if (first > last) {
+        return;
+    }
     std::uint32_t* row = view.pixels + static_cast<std::size_t>(y) * view.width;
     for (long long px = first; px <= last; ++px) {
         row[px] = black;
     }
+    written.add({static_cast<int>(first), y, static_cast<int>(last) + 1, y + 1});
 }
 
 // The second look for the underlined character, when the last prefix had nothing after it
@@ -196,11 +215,12 @@ int last_prefixed(const unsigned char* raw, std::size_t raw_count, int kept_coun
 
 } // namespace
 
-void raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
-                 int right, int bottom) {
+PixelRect raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
+                      int right, int bottom) {
+    Written written;
     if (text == nullptr || text[0] == '\0' || view.pixels == nullptr || view.width <= 0 ||
         view.height <= 0) {
-        return;
+        return PixelRect{};
     }
     // Glyphs and boxes are clipped to the rectangle with its corners in order, within the view.
     const Box clip = intersect({std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -253,13 +273,14 @@ void raster_text(PixelView view, const TextFont& font, const char* text, int lef
         more = *p != '\0';
         if (len > 0) {
             const int x = wrap(static_cast<long long>(left) + right - extent(font, line, len)) / 2;
-            draw_line_text(view, font, line, len, x, y, clip);
+            draw_line_text(view, font, line, len, x, y, clip, written);
             if (underlined >= 0 && underlined < len) {
                 draw_underline(view, font, line, underlined, x,
                                wrap(static_cast<long long>(y) + font.ascent + 1), left, top, right,
-                               bottom);
+                               bottom, written);
             }
         }
         y = wrap(static_cast<long long>(y) + font.height);
     }
+    return PixelRect{written.box.left, written.box.top, written.box.right, written.box.bottom};
 }

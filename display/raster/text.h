@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/raster/pixel_view.h"
+#include "display/raster/span.h"
 #include "display/raster/text_font.h"
 
 // Draws text (a zero-terminated byte string, code page 1252) as the window manager's
@@ -19,5 +20,7 @@
 //   with white, then blends its glyphs; both clipped to the rectangle with its corners put in
 //   order, and to the view.
 // Every int is accepted: sums wrap as 32-bit integers, as the platform's do.
-void raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
-                 int right, int bottom);
+// Returns a box of the view that holds every pixel written (empty when none was): the lines'
+// boxes, their glyphs and the underline, for a caller that keeps track of what changed.
+PixelRect raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
+                      int right, int bottom);

@@ -1,6 +1,6 @@
-// The text drawer writes only inside its view and its rectangle, for any rectangle and text:
-// a guard band around the view must stay untouched, and nothing outside the rectangle changes
-// except a prefixed character's underline on the row just below it.
+// The text drawer writes only inside its view, its rectangle and the box it reports, for any
+// rectangle and text: a guard band around the view must stay untouched, and nothing outside the
+// rectangle changes except a prefixed character's underline on the row just below it.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -26,7 +26,7 @@ TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
     if (font.height == 0) {
         GTEST_SKIP() << "no font file installed";
     }
-    const Rect rects[] = {
+    std::vector<Rect> rects = {
         {10, 5, 90, 40},
         {90, 40, 10, 5},
         {-50, -50, 150, 150},
@@ -43,6 +43,7 @@ TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
         {-100080, 5, -100000, 40},
         {99, 59, 100, 60},
     };
+    rects.push_back({10, 5, 90, 5 + font.ascent + 1}); // the underline on the row below it
     std::string every_byte;
     for (int b = 1; b < 256; ++b) {
         every_byte += static_cast<char>(b);
@@ -56,8 +57,9 @@ TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
             for (const std::string& text : texts) {
                 std::vector<std::uint32_t> store(static_cast<std::size_t>(w) * h + 2 * band, guard);
                 std::fill(store.begin() + band, store.end() - band, ground);
-                raster_text(PixelView{store.data() + band, w, h}, font, text.c_str(), r.left, r.top,
-                            r.right, r.bottom);
+                const PixelRect written =
+                    raster_text(PixelView{store.data() + band, w, h}, font, text.c_str(), r.left,
+                                r.top, r.right, r.bottom);
                 for (int i = 0; i < band; ++i) {
                     ASSERT_EQ(store[i], guard) << "before the view";
                     ASSERT_EQ(store[store.size() - 1 - i], guard) << "after the view";
@@ -69,10 +71,14 @@ TEST(TextBounds, NoWriteOutsideTheViewOrTheRectangle) {
                         const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
                         // An underline may sit on the rectangle's bottom row, y == bottom.
                         const bool underline_row = y == r.bottom && x >= x0 && x < x1;
-                        if (!inside && !underline_row) {
+                        const bool in_written = x >= written.left && x < written.right &&
+                                                y >= written.top && y < written.bottom;
+                        if ((!inside && !underline_row) || !in_written) {
                             ASSERT_EQ(store[band + static_cast<std::size_t>(y) * w + x], ground)
                                 << "(" << x << ", " << y << ") outside " << r.left << " " << r.top
-                                << " " << r.right << " " << r.bottom;
+                                << " " << r.right << " " << r.bottom << " or the written box "
+                                << written.left << " " << written.top << " " << written.right << " "
+                                << written.bottom;
                         }
                     }
                 }
