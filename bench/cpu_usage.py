@@ -85,10 +85,10 @@ def main():
         subprocess.run([wine_e2e.PREFIX_INIT, prefix], timeout=600, check=True)
     wine_e2e.SCREEN = (2560, 1440)  # room for the largest window
     # The native program's harness, a module of the same name in another folder.
-    spec = importlib.util.spec_from_file_location(
+    harness = importlib.util.spec_from_file_location(
         "sdl_e2e", os.path.join(HERE, "..", "tests", "sdl", "e2e_test.py"))
-    sdl_e2e = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(sdl_e2e)
+    sdl_e2e = importlib.util.module_from_spec(harness)
+    harness.loader.exec_module(sdl_e2e)
 
     display = wine_e2e.Display()
     server_pid = display.server.pid

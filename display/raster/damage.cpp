@@ -66,6 +66,13 @@ template <typename Visit> void for_each_run(const DamageGrid& grid, Visit visit)
     }
 }
 
+// Marks in `into` every tile marked in `from` (grids of one size).
+void add_marks(DamageGrid& into, const DamageGrid& from) {
+    for (std::size_t i = 0; i < into.tiles.size(); ++i) {
+        into.tiles[i] |= from.tiles[i];
+    }
+}
+
 } // namespace
 
 void reset_damage(DamageGrid& grid, int width, int height, bool everything) {
@@ -102,12 +109,14 @@ void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFon
     if (!fits(drawn, target)) {
         reset_damage(drawn, target.width, target.height, true);
     }
-    changed = drawn;
+    // What may change is what was drawn before each clear and what is drawn after the last.
+    reset_damage(changed, target.width, target.height, false);
     for (const DrawOp& op : frame.ops) {
         if (op.kind == DrawKind::clear) {
             for_each_run(drawn, [&](int, const DamageRect& r) {
                 fill_rect(target, PixelRect{r.x, r.y, r.x + r.width, r.y + r.height}, store_white);
             });
+            add_marks(changed, drawn);
             std::fill(drawn.tiles.begin(), drawn.tiles.end(), std::uint8_t{0});
             continue;
         }
@@ -118,14 +127,13 @@ void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFon
                                             op.args[2], op.args[3]);
             if (r.left < r.right && r.top < r.bottom) {
                 mark_pixels(drawn, r.left, r.top, r.right - 1, r.bottom - 1);
-                mark_pixels(changed, r.left, r.top, r.right - 1, r.bottom - 1);
             }
             continue;
         }
         rasterize_op(op, target, font);
         mark_damage(drawn, op);
-        mark_damage(changed, op);
     }
+    add_marks(changed, drawn);
 }
 
 void damage_rects(const DamageGrid& grid, std::vector<DamageRect>& rects) {
