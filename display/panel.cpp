@@ -2,7 +2,6 @@
 // five angle dials and nine readouts; and the whole frame of one tick.
 #include "display/panel.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "display/pixels.h"
@@ -50,8 +49,9 @@ void draw_bar(DrawingSurface& surface, int x, float value, Colour colour) {
 void draw_dial(DrawingSurface& surface, int cx, int cy, double angle) {
     draw_arc(surface, cx - dial_radius, cy - dial_radius, cx + dial_radius, cy + dial_radius,
              cx + arc_start_dx, cy + arc_start_dy, cx + arc_end_dx, cy + arc_end_dy);
-    draw_line(surface, cx, cy, cx + trunc_pixel(needle_length * cr::sin(angle)),
-              cy - trunc_pixel(needle_length * cr::cos(angle)), needle_colour);
+    const cr::SinCos t = cr::sincos(angle);
+    draw_line(surface, cx, cy, cx + trunc_pixel(needle_length * t.sin),
+              cy - trunc_pixel(needle_length * t.cos), needle_colour);
 }
 
 // One readout line, cut to the 79 characters the shared buffer holds.

@@ -152,9 +152,9 @@ void draw_wheel(const AppState& state, DrawingSurface& surface, Pixel centre, fl
 // An axle line from a wheel's centre, 100 pixels towards the car's left along the axle. The
 // far end is formed in double from the centre before truncation.
 void draw_axle_line(DrawingSurface& surface, Point centre, float angle) {
-    const double a = angle;
-    const int x = trunc_pixel(centre.x - axle_line_length * cr::cos(a));
-    const int y = trunc_pixel(centre.y - axle_line_length * cr::sin(a));
+    const cr::SinCos t = cr::sincos(static_cast<double>(angle));
+    const int x = trunc_pixel(centre.x - axle_line_length * t.cos);
+    const int y = trunc_pixel(centre.y - axle_line_length * t.sin);
     const Pixel start = truncate(centre);
     draw_line(surface, start.x, start.y, x, y, axle_colour);
 }

@@ -31,8 +31,16 @@ bool open_one(StagedFile& staged, const std::string& path, std::string& message)
     return open_staged(staged, path, message);
 }
 
+bool recording(const SessionFiles& files) {
+    return files.script.file != nullptr;
+}
+
+bool writing_rows(const SessionFiles& files) {
+    return files.csv.file != nullptr;
+}
+
 void flush_ticks(SessionFiles& files) {
-    if (files.recording && files.pending_ticks > 0) {
+    if (recording(files) && files.pending_ticks > 0) {
         std::fprintf(files.script.file, "tick %llu\n",
                      static_cast<unsigned long long>(files.pending_ticks));
     }
@@ -47,7 +55,6 @@ bool open_session_files(SessionFiles& files, const std::string& script_path,
         if (!open_one(files.script, script_path, message)) {
             return false;
         }
-        files.recording = true;
         std::fputs("# A session of the rollvex window, for rollvex-trace.\n", files.script.file);
     }
     if (!csv_path.empty()) {
@@ -55,7 +62,6 @@ bool open_session_files(SessionFiles& files, const std::string& script_path,
             abandon_session_files(files);
             return false;
         }
-        files.rows = true;
         open_output(files.csv_out, files.csv.file);
         output_text(files.csv_out, csv_header());
     }
@@ -63,7 +69,7 @@ bool open_session_files(SessionFiles& files, const std::string& script_path,
 }
 
 void record_key(SessionFiles& files, std::uint32_t key_code) {
-    if (!files.recording) {
+    if (!recording(files)) {
         return;
     }
     flush_ticks(files);
@@ -78,7 +84,7 @@ void record_key(SessionFiles& files, std::uint32_t key_code) {
 void record_tick(SessionFiles& files, const AppState& state) {
     ++files.ticks;
     ++files.pending_ticks;
-    if (files.rows) {
+    if (writing_rows(files)) {
         if (char* out = output_room(files.csv_out, csv_row_max)) {
             output_commit(files.csv_out, format_csv_row(out, files.ticks, state));
         }
@@ -87,15 +93,13 @@ void record_tick(SessionFiles& files, const AppState& state) {
 
 bool commit_session_files(SessionFiles& files, std::string& message) {
     bool ok = true;
-    if (files.recording) {
+    if (recording(files)) {
         flush_ticks(files);
-        files.recording = false;
         if (!commit_staged(files.script, message)) {
             ok = false;
         }
     }
-    if (files.rows) {
-        files.rows = false;
+    if (writing_rows(files)) {
         if (!finish_output(files.csv_out)) {
             // The buffer's own reason is more precise than the stream's state.
             if (ok) {
@@ -120,6 +124,4 @@ bool commit_session_files(SessionFiles& files, std::string& message) {
 void abandon_session_files(SessionFiles& files) {
     abandon_staged(files.script);
     abandon_staged(files.csv);
-    files.recording = false;
-    files.rows = false;
 }

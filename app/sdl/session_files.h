@@ -11,10 +11,8 @@
 #include "tools/trace/staged_file.h"
 
 struct SessionFiles {
-    bool recording = false; // a script is being written
-    bool rows = false;      // CSV rows are being written
-    StagedFile script;
-    StagedFile csv;
+    StagedFile script; // open while a script is being written
+    StagedFile csv;    // open while CSV rows are being written
     OutputBuffer csv_out;
     std::uint64_t ticks = 0;         // ticks run so far: the CSV's tick column
     std::uint64_t pending_ticks = 0; // ticks not yet written as one "tick N" line

@@ -1,7 +1,6 @@
 // Window and picture store; the picture shown one stored pixel per drawable pixel.
 #include "app/sdl/window.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <SDL_hints.h>

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t store_white = 0x00FFFFFF;
-
 std::size_t tile_count(const DamageGrid& grid) {
     return static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows);
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t brush_white = 0x00FFFFFF;
-
 // A box no more than this wide or high is drawn as a rectangle.
 constexpr int thin_box = 2;
 
@@ -29,7 +27,7 @@ void raster_frame(PixelView view, int left, int top, int right, int bottom, std:
     raster_line(view, left, top, left, b, pixel);
     raster_line(view, left, b, r, b, pixel);
     raster_line(view, r, b, r, top, pixel);
-    fill_rect(view, PixelRect{left + 1, top + 1, r, b}, brush_white);
+    fill_rect(view, PixelRect{left + 1, top + 1, r, b}, store_white);
 }
 
 // The white inside of the ellipse in [left, right) x [top, bottom) (a rounded-rectangle region
@@ -46,7 +44,7 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
     w = std::min(wrap_sub(right, left), wrap_abs(w));
     h = std::min(wrap_sub(bottom, top), wrap_abs(h));
     if (w < 2 || h < 2) {
-        fill_rect(view, PixelRect{left, top, right, bottom}, brush_white);
+        fill_rect(view, PixelRect{left, top, right, bottom}, store_white);
         return;
     }
     // The walk below visits rows h / 2 ... h - 1 of the lower half; row i < h / 2 takes the
@@ -65,13 +63,13 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
             const int row_top = wrap_add(lower_top, i);
             const int row_bottom = wrap_add(row_top, 1);
             const int first = i == h / 2 ? wrap_add(top, h / 2) : row_top;
-            fill_rect(view, PixelRect{span.left, first, span.right, row_bottom}, brush_white);
+            fill_rect(view, PixelRect{span.left, first, span.right, row_bottom}, store_white);
         }
         const int mirror = b - i;
         if (mirror >= 0 && mirror < h / 2) {
             const int row_top = wrap_add(top, mirror);
             fill_rect(view, PixelRect{span.left, row_top, span.right, wrap_add(row_top, 1)},
-                      brush_white);
+                      store_white);
         }
     };
     int x = 0;
@@ -101,9 +99,6 @@ void fill_rounded(PixelView view, int left, int top, int right, int bottom, int 
 // segments: each chain is drawn as the part of it that lies in the store, found by bisection
 // (its coordinates are monotone along the walk), in time proportional to what is visible.
 constexpr int chains_from = 4;
-// Below this store size no outline step reaches the line drawer's scaling threshold
-// (raster_segment).
-constexpr int walk_store_limit = 1 << 25;
 
 // Placement of the four copies of the quarter walk q[i]: the upper right one at
 // (x0 + q.x, y0 - q.y), the upper left one mirrored about mx (x = mx - that), the lower ones
@@ -263,7 +258,7 @@ void raster_ellipse(PixelView view, int left, int top, int right, int bottom, st
         const RasterPoint p = half_point(all - 1 - k);
         return RasterPoint{p.x, wrap_sub(mirror_y, p.y)};
     };
-    if (count >= chains_from && view.width < walk_store_limit && view.height < walk_store_limit) {
+    if (count >= chains_from && view.width < step_store_limit && view.height < step_store_limit) {
         draw_outline_chains(view, quarter,
                             Chains{right_edge, top_edge, mirror_x, mirror_y,
                                    odd_w ? count - 1 : count, odd_h ? 1 : 0},

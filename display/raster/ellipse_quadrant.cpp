@@ -38,12 +38,8 @@ void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<Rast
 void raster_segment(PixelView view, RasterPoint from, RasterPoint to, std::uint32_t pixel) {
     const std::int64_t dx = std::int64_t{to.x} - from.x;
     const std::int64_t dy = std::int64_t{to.y} - from.y;
-    // Inside a store narrower and lower than 2^25 no coordinate of a neighbouring step reaches
-    // the 2^28 at which the line drawer scales ends down, and a step from outside marks nothing
-    // inside (a scaled end lands at least 2^25 away).
-    constexpr int small_store = 1 << 25;
-    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && view.width < small_store &&
-        view.height < small_store) {
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && view.width < step_store_limit &&
+        view.height < step_store_limit) {
         if (static_cast<unsigned>(from.x) < static_cast<unsigned>(view.width) &&
             static_cast<unsigned>(from.y) < static_cast<unsigned>(view.height) &&
             (dx != 0 || dy != 0)) {

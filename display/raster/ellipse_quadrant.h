@@ -19,6 +19,11 @@ struct RasterPoint {
 // fails (its terms overflow, where the platform's own walk does not complete).
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out);
 
+// Inside a store narrower and lower than this no coordinate of a neighbouring step reaches the
+// 2^28 at which the line drawer scales ends down, and a step from outside marks nothing inside
+// (a scaled end lands at least 2^25 away): there a step is drawn directly.
+constexpr int step_store_limit = 1 << 25;
+
 // One segment of an outline polyline, as raster_line draws it. A step to a neighbouring pixel
 // (the walk's usual segment) only marks its start, so it is drawn without the line machinery.
 void raster_segment(PixelView view, RasterPoint from, RasterPoint to, std::uint32_t pixel);

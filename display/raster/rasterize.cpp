@@ -10,12 +10,6 @@
 #include "display/raster/span.h"
 #include "display/raster/text.h"
 
-namespace {
-
-constexpr std::uint32_t store_white = 0x00FFFFFF;
-
-} // namespace
-
 void rasterize_op(const DrawOp& op, PixelView target, const TextFont& font) {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
         return;

@@ -29,6 +29,9 @@ constexpr int far_coordinate = 1 << 28;
 // can reach the store. False when unsure.
 bool box_outside_view(PixelView view, int x0, int y0, int x1, int y1);
 
+// White in the store: the clear's colour and the brush's.
+constexpr std::uint32_t store_white = 0x00FFFFFF;
+
 // The rectangle cut to the store; false when nothing of it is left.
 bool clip_to_view(PixelView view, PixelRect& rect);
 

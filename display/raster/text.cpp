@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t white = 0xFFFFFF;
 constexpr std::uint32_t black = 0x000000;
 
 // The character codes the line parser treats specially.
@@ -114,7 +113,8 @@ void draw_glyph(PixelView view, const TextFont& font, const TextGlyph& g, int x,
         for (int px = from; px < to; ++px) {
             const int level = *levels++;
             const std::uint32_t under = row[px];
-            row[px] = under == white ? font.on_white[first + (px - from)] : blend(under, level);
+            row[px] =
+                under == store_white ? font.on_white[first + (px - from)] : blend(under, level);
         }
     }
 }
@@ -127,17 +127,17 @@ int extent(const TextFont& font, const unsigned char* chars, int count) {
     return wrap(sum);
 }
 
-// One line drawn from (x, y), its top-left corner: the white box, then the glyphs.
+// One line width pixels wide (its extent) drawn from (x, y), its top-left corner: the white
+// box, then the glyphs.
 void draw_line_text(PixelView view, const TextFont& font, const unsigned char* chars, int count,
-                    int x, int y, const Box& clip, Written& written) {
-    const int width = extent(font, chars, count);
+                    int width, int x, int y, const Box& clip, Written& written) {
     const int baseline = wrap(static_cast<long long>(y) + font.ascent);
     const Box box =
         intersect({x, y, wrap(static_cast<long long>(x) + width),
                    wrap(static_cast<long long>(baseline) + (font.height - font.ascent))},
                   clip);
     if (!box.empty()) {
-        fill(view, box, white);
+        fill(view, box, store_white);
         written.add(box);
     }
     // A glyph box inside the white box that starts right of every earlier glyph's box lies on
@@ -272,8 +272,9 @@ PixelRect raster_text(PixelView view, const TextFont& font, const char* text, in
         }
         more = *p != '\0';
         if (len > 0) {
-            const int x = wrap(static_cast<long long>(left) + right - extent(font, line, len)) / 2;
-            draw_line_text(view, font, line, len, x, y, clip, written);
+            const int width = extent(font, line, len);
+            const int x = wrap(static_cast<long long>(left) + right - width) / 2;
+            draw_line_text(view, font, line, len, width, x, y, clip, written);
             if (underlined >= 0 && underlined < len) {
                 draw_underline(view, font, line, underlined, x,
                                wrap(static_cast<long long>(y) + font.ascent + 1), left, top, right,
