@@ -111,16 +111,16 @@ double atan2(double y, double x) {
     const DoubleDouble theta = atan_reduced(ns, ds);
     DoubleDouble angle = theta;
     if (swapped) {
-        angle = dd_add(half_pi, {-angle.hi, -angle.lo});
+        angle = dd_add(half_pi, negated(angle));
     }
     if (xn) {
-        angle = dd_add(pi_dd, {-angle.hi, -angle.lo});
+        angle = dd_add(pi_dd, negated(angle));
     }
     angle = {with_sign(angle.hi, yn), with_sign(angle.lo, yn)};
     double out = 0;
     // The subtractions from pi/2 and pi only shrink the relative error (the results exceed
     // pi/4); their own rounding is below 2^-103.
-    if (rounding_decided(angle, rounding_factor_2_64, out)) {
+    if (rounding_decided(angle, out)) {
         return out;
     }
     // The slow path wants den in [1, 2): exact scaling, both stay normal (num >= 2^-58 after).

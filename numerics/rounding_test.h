@@ -12,9 +12,10 @@ namespace cr::detail {
 // lo * e and a tie in the sum.
 constexpr double rounding_factor_2_64 = 1.0 + 0x1p-10 + 0x1p-18;
 
-// For normal hi with |lo| <= ulp(hi)/2 (as fast_two_sum leaves them). On true, out = hi.
-inline bool rounding_decided(DoubleDouble v, double factor, double& out) {
-    if (v.hi == v.hi + v.lo * factor) {
+// For normal hi with |lo| <= ulp(hi)/2 (as fast_two_sum leaves them) and a relative error
+// bound 2^-64. On true, out = hi.
+inline bool rounding_decided(DoubleDouble v, double& out) {
+    if (v.hi == v.hi + v.lo * rounding_factor_2_64) {
         out = v.hi;
         return true;
     }

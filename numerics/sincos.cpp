@@ -31,7 +31,7 @@ double sin(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         double out = 0;
-        if (rounding_decided(sincos_reduced(red).sin, rounding_factor_2_64, out)) {
+        if (rounding_decided(sincos_reduced(red).sin, out)) {
             return out;
         }
     }
@@ -48,7 +48,7 @@ double cos(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         double out = 0;
-        if (rounding_decided(sincos_reduced(red).cos, rounding_factor_2_64, out)) {
+        if (rounding_decided(sincos_reduced(red).cos, out)) {
             return out;
         }
     }
@@ -66,8 +66,8 @@ SinCos sincos(double x) {
     const Reduced red = reduce(x);
     if (red.ok) {
         const SinCosDD sc = sincos_reduced(red);
-        const bool sin_done = rounding_decided(sc.sin, rounding_factor_2_64, out.sin);
-        const bool cos_done = rounding_decided(sc.cos, rounding_factor_2_64, out.cos);
+        const bool sin_done = rounding_decided(sc.sin, out.sin);
+        const bool cos_done = rounding_decided(sc.cos, out.cos);
         if (sin_done && cos_done) {
             return out;
         }
