@@ -10,6 +10,11 @@ struct DoubleDouble {
     double lo;
 };
 
+// -v, exact.
+inline DoubleDouble negated(DoubleDouble v) {
+    return {-v.hi, -v.lo};
+}
+
 // a + b = s + e exactly, any a and b (Knuth).
 inline DoubleDouble two_sum(double a, double b) {
     const double s = a + b;

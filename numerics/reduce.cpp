@@ -56,7 +56,7 @@ Reduced payne_hanek(double x) {
     const DoubleDouble step = {half_pi.hi * 0x1p-7, half_pi.lo * 0x1p-7};
     DoubleDouble r = dd_mul(frac, step);
     if (negative) {
-        r = {-r.hi, -r.lo};
+        r = negated(r);
     }
     return {k, r, abs_of(frac.hi) >= cancellation_guard};
 }

@@ -50,7 +50,7 @@ inline Reduced reduce(double x) {
     Reduced red = payne_hanek(abs_of(x));
     if (sign_of(x)) {
         red.k = (512 - red.k) & 511;
-        red.r = {-red.r.hi, -red.r.lo};
+        red.r = negated(red.r);
     }
     return red;
 }

@@ -24,14 +24,6 @@ struct SinCosDD {
 //   sin(a + t) = S cos t + C sin t,  cos(a + t) = C cos t - S sin t   (S = sin a, C = cos a),
 // with cos t - 1 and sin t - t as short Taylor polynomials in double (below 2^-15.7 and 2^-24.6
 // of the result for |t| <= pi/512) and the leading products exact.
-namespace {
-
-DoubleDouble negated(DoubleDouble v) {
-    return {-v.hi, -v.lo};
-}
-
-} // namespace
-
 inline SinCosDD sincos_reduced(const Reduced& red) {
     int m = red.k & 127;
     int quadrant = red.k >> 7;
