@@ -3,9 +3,9 @@
 // pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
 // compared with MPFR's round-to-nearest value. Prints counts, failures and the time taken.
 //   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,10 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "numerics/bits.h"
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
@@ -65,11 +67,7 @@ void check_floats(std::uint64_t begin, std::uint64_t end) {
     checked += local;
 }
 
-double from_bits(std::uint64_t b) {
-    double d = 0;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
+using cr::detail::from_bits;
 
 // One pair of a kind chosen by i: model speeds (single precision), any doubles, exponents
 // within a few of each other, tiny over large.
@@ -124,7 +122,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Splits [0, n) into `parts` chunks and runs work(chunk_begin, chunk_end, index) on a pool.
+// Splits [0, n) into chunks of 2^20 that `threads` threads take in turn, each calling
+// work(chunk_begin, chunk_end).
 template <typename Work> void run_parallel(int threads, std::uint64_t n, Work work) {
     const std::uint64_t chunk = 1 << 20;
     std::atomic<std::uint64_t> next{0};
