@@ -69,6 +69,12 @@ Fixed fixed_zero(int frac) {
     return f;
 }
 
+Fixed fixed_one(int frac) {
+    Fixed f = fixed_zero(frac);
+    f.limbs.back() = 1;
+    return f;
+}
+
 Fixed fixed_units(std::uint64_t units, int frac) {
     Fixed f = fixed_zero(frac);
     f.limbs[0] = units;

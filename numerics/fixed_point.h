@@ -57,6 +57,7 @@ struct Fixed {
 };
 
 Fixed fixed_zero(int frac);
+Fixed fixed_one(int frac);
 // `units` units of 2^(-64 frac).
 Fixed fixed_units(std::uint64_t units, int frac);
 // x truncated towards zero to the unit; |x| < 2^64.

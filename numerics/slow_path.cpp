@@ -75,9 +75,7 @@ SlowReduced reduce_fixed(double x, int frac) {
     // Round to the nearest integer: from a half on, the fraction counts from the next one.
     if ((frac_part.limbs[static_cast<std::size_t>(frac - 1)] >> 63) != 0) {
         quadrant = (quadrant + 1) & 3;
-        Fixed one = fixed_zero(frac);
-        one.limbs.back() = 1;
-        frac_part = sub(frac_part, one);
+        frac_part = sub(frac_part, fixed_one(frac));
     }
     Fixed y = mul(frac_part, half_pi_fixed(frac));
     if (sign_of(x)) {
@@ -96,8 +94,7 @@ SinCosFixed taylor_sincos(const Fixed& y, std::uint64_t y_error) {
     const int frac = y.frac();
     const Fixed y2 = mul(y, y);
     Fixed sin_sum = y;
-    Fixed cos_sum = fixed_zero(frac);
-    cos_sum.limbs.back() = 1;
+    Fixed cos_sum = fixed_one(frac);
     Fixed sin_term = y;
     Fixed cos_term = cos_sum;
     std::uint64_t terms = 0;
@@ -118,8 +115,7 @@ SinCosFixed taylor_sincos(const Fixed& y, std::uint64_t y_error) {
 // 1/d for d in [1, 4) to within a few units, by Newton's iteration from the double reciprocal.
 Fixed reciprocal(const Fixed& d) {
     const int frac = d.frac();
-    Fixed one = fixed_zero(frac);
-    one.limbs.back() = 1;
+    const Fixed one = fixed_one(frac);
     Fixed w = fixed_from_double(1.0 / to_double_nearest(d), frac);
     for (int bits = 50; bits < 64 * frac + 64; bits *= 2) {
         w = add(w, mul(w, sub(one, mul(d, w))));
