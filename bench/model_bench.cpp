@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "numerics/trig.h"
 
 #include "sim/physics.h"
@@ -183,46 +184,23 @@ BENCHMARK_TEMPLATE(BM_Cos, Correct)->Name("BM_Cos/correct");
 BENCHMARK_TEMPLATE(BM_Atan2, Libm)->Name("BM_Atan2/libm");
 BENCHMARK_TEMPLATE(BM_Atan2, Correct)->Name("BM_Atan2/correct");
 
-// The console report, and the real time of every run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Plain text: a reporter of one's own does not follow --benchmark_color.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Each ".../correct" beside its ".../libm".
-    void print_ratios() const {
-        for (const auto& [name, time] : times_) {
-            const std::string suffix = "/correct";
-            if (name.size() > suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                const std::string base = name.substr(0, name.size() - suffix.size());
-                const auto libm = times_.find(base + "/libm");
-                if (libm != times_.end() && libm->second > 0) {
-                    std::printf("%-45s correct / libm = %.2f\n", base.c_str(), time / libm->second);
-                }
+// Each ".../correct" beside its ".../libm".
+void print_ratios(const std::map<std::string, double>& times) {
+    const std::string suffix = "/correct";
+    for (const auto& [name, time] : times) {
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const std::string base = name.substr(0, name.size() - suffix.size());
+            const auto libm = times.find(base + "/libm");
+            if (libm != times.end() && libm->second > 0) {
+                std::printf("%-45s correct / libm = %.2f\n", base.c_str(), time / libm->second);
             }
         }
     }
-
-  private:
-    std::map<std::string, double> times_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    return run_with_ratios(argc, argv, print_ratios);
 }

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/timer_event.h"
+#include "bench/ratio_reporter.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "sim/state.h"
@@ -70,26 +70,6 @@ void BM_ClearAndCopy(benchmark::State& st, Size size) {
     }
 }
 
-// The console report, and each run's time per iteration kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median is kept, else the single run.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-                medians.count(run.run_name.function_name) == 0) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                medians.insert(run.run_name.function_name);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // in the report's time unit
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,21 +79,15 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("clear_and_copy/" + label(s)).c_str(), BM_ClearAndCopy, s)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-11s %12s %12s %12s\n", "size", "frame (us)", "copy (us)", "frame/copy");
-    for (const Size& s : sizes) {
-        const auto frame = reporter.times.find("raster_frame/" + label(s));
-        const auto copy = reporter.times.find("clear_and_copy/" + label(s));
-        if (frame != reporter.times.end() && copy != reporter.times.end() && copy->second > 0) {
-            std::printf("%-11s %12.1f %12.1f %12.2f\n", label(s).c_str(), frame->second,
-                        copy->second, frame->second / copy->second);
+    return run_with_ratios(argc, argv, [](const std::map<std::string, double>& times) {
+        std::printf("\n%-11s %12s %12s %12s\n", "size", "frame (us)", "copy (us)", "frame/copy");
+        for (const Size& s : sizes) {
+            const auto frame = times.find("raster_frame/" + label(s));
+            const auto copy = times.find("clear_and_copy/" + label(s));
+            if (frame != times.end() && copy != times.end() && copy->second > 0) {
+                std::printf("%-11s %12.1f %12.1f %12.2f\n", label(s).c_str(), frame->second,
+                            copy->second, frame->second / copy->second);
+            }
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }
