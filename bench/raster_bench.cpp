@@ -1,7 +1,8 @@
 // The rasterizer on a whole frame with every item present (full trail, slip crosses on both
 // axles, axle lines, the panel with its dials, gauges, bars and nine readouts) at three sizes,
-// beside a memset and memcpy of the same store in the same run, and the ratio of the two.
-// Run by hand from a Release build: rollvex_raster_bench.
+// beside a memset and memcpy of the same store in the same run, and the ratio of the two; and
+// the nine readouts of a driving frame alone in an 800 x 600 store. Run by hand from a Release
+// build: rollvex_raster_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "app/timer_event.h"
 #include "bench/ratio_reporter.h"
 #include "display/raster/rasterize.h"
+#include "display/raster/text.h"
 #include "display/raster/text_font.h"
 #include "sim/state.h"
 #include "tests/readout_font.h"
@@ -70,6 +72,25 @@ void BM_ClearAndCopy(benchmark::State& st, Size size) {
     }
 }
 
+// A frame's readouts while drifting, at their panel rectangles.
+const char* const readouts[9] = {
+    "scale 20.0 pixels/m <PGUP,PGDN>", "alpha front 56.021718 deg", "alpha rear  10.556361 deg",
+    "f.lat front -7350.00 N",          "f.lat rear  -7041.78 N",    "force.x      8534.12 N",
+    "force.y lat -11785.34 N",         "torque       -308.22 Nm",   "ang.vel.       -0.65 rad/s"};
+
+void BM_NineReadouts(benchmark::State& state) {
+    constexpr int width = 800, height = 600; // pixels
+    std::vector<std::uint32_t> store(static_cast<std::size_t>(width) * height, 0xFFFFFF);
+    const PixelView view{store.data(), width, height};
+    for (auto _ : state) {
+        for (int i = 0; i < 9; ++i) {
+            raster_text(view, readout_font(), readouts[i], 10, 20 + 20 * i, 410, 210 + 10 * i);
+        }
+        benchmark::DoNotOptimize(store.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +100,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("clear_and_copy/" + label(s)).c_str(), BM_ClearAndCopy, s)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("BM_NineReadouts", BM_NineReadouts);
     return run_with_ratios(argc, argv, [](const std::map<std::string, double>& times) {
         std::printf("\n%-11s %12s %12s %12s\n", "size", "frame (us)", "copy (us)", "frame/copy");
         for (const Size& s : sizes) {

@@ -36,7 +36,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Runs the benchmarks the command line selects, then print_ratios(times) with the times kept.
-template <typename PrintRatios> int run_with_ratios(int argc, char** argv, PrintRatios print_ratios) {
+template <typename PrintRatios>
+int run_with_ratios(int argc, char** argv, PrintRatios print_ratios) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
