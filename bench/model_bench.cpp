@@ -155,17 +155,10 @@ BENCHMARK_CAPTURE(BM_Transcendentals_correct, independent, false)
 
 // One function alone on arguments of the step's kinds, each call waiting on the last: the
 // heading (26 rad, single precision) for sin and cos, the forward and yaw speeds for atan2.
-template <typename Trig> void BM_Sin(benchmark::State& bench) {
+template <double (*f)(double)> void BM_OfHeading(benchmark::State& bench) {
     double x = static_cast<double>(26.3f);
     for (auto _ : bench) {
-        x += Trig::sin(x) * 1e-300; // changes nothing but orders the calls
-        benchmark::DoNotOptimize(x);
-    }
-}
-template <typename Trig> void BM_Cos(benchmark::State& bench) {
-    double x = static_cast<double>(26.3f);
-    for (auto _ : bench) {
-        x += Trig::cos(x) * 1e-300;
+        x += f(x) * 1e-300; // changes nothing but orders the calls
         benchmark::DoNotOptimize(x);
     }
 }
@@ -177,10 +170,10 @@ template <typename Trig> void BM_Atan2(benchmark::State& bench) {
         benchmark::DoNotOptimize(y);
     }
 }
-BENCHMARK_TEMPLATE(BM_Sin, Libm)->Name("BM_Sin/libm");
-BENCHMARK_TEMPLATE(BM_Sin, Correct)->Name("BM_Sin/correct");
-BENCHMARK_TEMPLATE(BM_Cos, Libm)->Name("BM_Cos/libm");
-BENCHMARK_TEMPLATE(BM_Cos, Correct)->Name("BM_Cos/correct");
+BENCHMARK_TEMPLATE(BM_OfHeading, Libm::sin)->Name("BM_Sin/libm");
+BENCHMARK_TEMPLATE(BM_OfHeading, Correct::sin)->Name("BM_Sin/correct");
+BENCHMARK_TEMPLATE(BM_OfHeading, Libm::cos)->Name("BM_Cos/libm");
+BENCHMARK_TEMPLATE(BM_OfHeading, Correct::cos)->Name("BM_Cos/correct");
 BENCHMARK_TEMPLATE(BM_Atan2, Libm)->Name("BM_Atan2/libm");
 BENCHMARK_TEMPLATE(BM_Atan2, Correct)->Name("BM_Atan2/correct");
 
