@@ -109,14 +109,7 @@ bool commit_staged(StagedFile& staged, std::string& message) {
         std::remove(staged.staging_path.c_str());
         return false;
     }
-    errno = 0;
-    if (std::rename(staged.staging_path.c_str(), staged.path.c_str()) != 0) {
-        message = "cannot write '" + staged.path + "': " + reason(errno);
-        std::remove(staged.staging_path.c_str());
-        return false;
-    }
-    staged.staging_path.clear();
-    return true;
+    return rename_staged(staged, message);
 }
 
 void abandon_staged(StagedFile& staged) {
