@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "controls/key_names.h"
 #include "display/panel.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
@@ -33,10 +34,6 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The extension of the file name's last part, dot included and in lower case, or "".
 std::string extension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -47,7 +44,7 @@ std::string extension(const std::string& path) {
     }
     std::string ext = path.substr(dot);
     for (char& c : ext) {
-        c = lower(c);
+        c = ascii_lower(c);
     }
     return ext;
 }
