@@ -242,13 +242,9 @@ bool read_byte(ScriptReader& reader, char c) {
     return true;
 }
 
-// The byte-order mark is taken only at the very start; a start that only looks like one for a
-// byte or two is read as ordinary bytes.
-bool read_start_byte(ScriptReader& reader, char c) {
-    if (c == utf8_bom[reader.bom_matched]) {
-        ++reader.bom_matched;
-        return true;
-    }
+// Ends the start before a whole byte-order mark: the bytes held as its beginning are read as
+// ordinary bytes. Only while bom_matched is short of the whole mark.
+bool replay_held_start(ScriptReader& reader) {
     const std::size_t held = reader.bom_matched;
     reader.bom_matched = utf8_bom_bytes; // the start is over
     for (std::size_t i = 0; i < held; ++i) {
@@ -256,7 +252,17 @@ bool read_start_byte(ScriptReader& reader, char c) {
             return false;
         }
     }
-    return read_byte(reader, c);
+    return true;
+}
+
+// The byte-order mark is taken only at the very start; a start that only looks like one for a
+// byte or two is read as ordinary bytes.
+bool read_start_byte(ScriptReader& reader, char c) {
+    if (c == utf8_bom[reader.bom_matched]) {
+        ++reader.bom_matched;
+        return true;
+    }
+    return replay_held_start(reader) && read_byte(reader, c);
 }
 
 } // namespace
@@ -307,14 +313,8 @@ bool finish_script(ScriptReader& reader) {
         return false;
     }
     // A start that was the first byte or two of the mark and then ended is ordinary text.
-    if (reader.bom_matched < utf8_bom_bytes) {
-        const std::size_t held = reader.bom_matched;
-        reader.bom_matched = utf8_bom_bytes;
-        for (std::size_t i = 0; i < held; ++i) {
-            if (!read_byte(reader, utf8_bom[i])) {
-                return false;
-            }
-        }
+    if (reader.bom_matched < utf8_bom_bytes && !replay_held_start(reader)) {
+        return false;
     }
     return end_line(reader);
 }
