@@ -172,7 +172,8 @@ bool before(const Place& a, const Place& b) {
 bool find_non_ascii(std::string_view text, Place& at) {
     enum class In { code, comment, basic, literal, multi_basic, multi_literal };
     In in = In::code;
-    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a byte-order mark
+    const std::string_view bom(utf8_bom, utf8_bom_bytes);
+    std::size_t i = text.substr(0, bom.size()) == bom ? bom.size() : 0;
     std::size_t line_start = i;
     toml::source_index line = 1;
     auto triple = [&](char q) { return text.substr(i, 3) == std::string(3, q); };
