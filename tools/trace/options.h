@@ -13,6 +13,10 @@ constexpr int max_frame_side = 16384;
 constexpr int default_picture_width = 800;
 constexpr int default_picture_height = 600;
 
+// Video frames per second: one per tick, at the window's 16 ms per tick. Text, as both the
+// encoder's command line and the help take it.
+constexpr const char* video_frame_rate = "62.5";
+
 // What --version prints after the program name. Raised with every change of the options, the
 // columns or the script language.
 constexpr const char* trace_version = "2.0";

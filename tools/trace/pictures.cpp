@@ -83,7 +83,7 @@ std::vector<std::string> encoder_args(const std::string& program, int width, int
                                      "-video_size",
                                      std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate",
-                                     "62.5",
+                                     video_frame_rate,
                                      "-i",
                                      "pipe:0"};
     if (wants_h264(ext)) {

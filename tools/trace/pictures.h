@@ -8,9 +8,6 @@
 #include "tools/trace/options.h"
 #include "tools/trace/script.h"
 
-// Video frames per second: one per tick, at the window's 16 ms per tick.
-constexpr double video_frames_per_second = 62.5;
-
 // Runs the checked script from start-up with the car type and writes the pictures the options
 // ask for, each under its name only when complete. Everything that can be checked (the video's
 // name and size, the font, the encoder, the output folders) is checked before the run. Returns

@@ -113,6 +113,8 @@ std::string car_keys_text() {
 } // namespace
 
 std::string usage_text() {
+    const std::string default_size =
+        std::to_string(default_picture_width) + "x" + std::to_string(default_picture_height);
     std::string u =
         "Usage: rollvex-trace [--car FILE] [--frame WIDTHxHEIGHT] [SCRIPT]\n"
         "       rollvex-trace [--car FILE] [--frame WIDTHxHEIGHT] --png FILE [SCRIPT]\n"
@@ -177,12 +179,17 @@ std::string usage_text() {
          "picture to white before each frame is not one of them.\n"
          "\n"
          "--png FILE: the picture the window shows after the last tick (the start-up\n"
-         "state for a script without ticks), as an 8-bit RGB PNG of the --frame size, or\n"
-         "800x600. Each tick runs as the window's timer event does (clear, tick, draw),\n"
+         "state for a script without ticks), as an 8-bit RGB PNG of the --frame size, or\n";
+    u += default_size;
+    u += ". Each tick runs as the window's timer event does (clear, tick, draw),\n"
          "and the frame is drawn by the software rasterizer. Nothing goes to standard\n"
          "output.\n"
-         "--video FILE: one frame per tick at 62.5 frames a second (the window's 16 ms per\n"
-         "tick), of the --frame size or 800x600, encoded by the ffmpeg program found on\n"
+         "--video FILE: one frame per tick at ";
+    u += video_frame_rate;
+    u += " frames a second (the window's 16 ms per\n"
+         "tick), of the --frame size or ";
+    u += default_size;
+    u += ", encoded by the ffmpeg program found on\n"
          "PATH into the format the name's extension asks for: .mp4, .m4v, .mov and .mkv\n"
          "get H.264 in yuv420p (even sizes only), other extensions ffmpeg's choice.\n"
          "Nothing goes to standard output; a progress line goes to standard error when it\n"
