@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "tools/trace/options.h"
+
 // The window's client size when --size does not give one: the Windows program's picture at
 // the size its tests and the trace tool use for a frame.
-constexpr int default_window_width = 800;
-constexpr int default_window_height = 600;
+constexpr int default_window_width = default_picture_width;
+constexpr int default_window_height = default_picture_height;
 
 // What --version prints.
 constexpr const char* rollvex_version = "rollvex 1.0 (Rollvex2018 on SDL2)";
