@@ -14,12 +14,9 @@ if(CMAKE_CROSSCOMPILING OR ROLLVEX_FUZZ)
     if(NOT EXISTS ${ROLLVEX_TOML_HEADERS}/toml.h)
         message(FATAL_ERROR "No toml++ headers in ${ROLLVEX_TOML_HEADERS} (libtomlplusplus-dev)")
     endif()
-    # The headers alone, through a folder of their own: the cross compiler must not see the
-    # rest of the host's /usr/include.
-    set(toml_include ${CMAKE_BINARY_DIR}/toml-include)
-    file(MAKE_DIRECTORY ${toml_include})
-    file(CREATE_LINK ${ROLLVEX_TOML_HEADERS} ${toml_include}/toml++ SYMBOLIC)
-    target_include_directories(rollvex_toml SYSTEM INTERFACE ${toml_include})
+    # The headers alone, through a folder of their own.
+    include(${CMAKE_CURRENT_LIST_DIR}/header_folder.cmake)
+    rollvex_header_folder(rollvex_toml ${ROLLVEX_TOML_HEADERS} toml-include toml++)
     target_compile_definitions(rollvex_toml INTERFACE TOML_HEADER_ONLY=1
         TOML_ENABLE_WINDOWS_COMPAT=0)
     if(ROLLVEX_FUZZ)
