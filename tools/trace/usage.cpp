@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/key_names.h"
 #include "sim/state.h"
 #include "sim/state_fields.h"
 #include "tools/trace/car_file.h"
@@ -97,6 +98,16 @@ std::string double_columns() {
     return out;
 }
 
+// The key names of scripts, in the table's order, separated by spaces.
+std::string key_names_text() {
+    std::string out;
+    for (std::size_t i = 0; i < key_name_count; ++i) {
+        out += i == 0 ? "" : " ";
+        out += key_names[i].name;
+    }
+    return out;
+}
+
 std::string car_keys_text() {
     CarType defaults;
     load_default_car_type(defaults);
@@ -132,11 +143,12 @@ std::string usage_text() {
         "  key K [N]   N key events of K (default 1); one event is one press or one\n"
         "              release, and the key handler treats both alike\n"
         "  tap K [N]   N taps of K, each a press and a release: 2N events\n"
-        "  tick [N]    N ticks (default 1), each what one timer event does to the state\n"
-        "K is a name: up down left right shift space insert delete f1 f2 f12 pgup pgdn\n"
-        "esc, or a key code in decimal or 0x hex, from 0 to 0xffffffff. Esc ends the run\n"
-        "where it occurs, as it ends the program; the rest of the script is not run.\n"
-        "\n";
+        "  tick [N]    N ticks (default 1), each what one timer event does to the state\n";
+    u += wrap("K is a name: " + key_names_text() +
+                  ", or a key code in decimal or 0x hex, from 0 to 0xffffffff. Esc ends the run "
+                  "where it occurs, as it ends the program; the rest of the script is not run.",
+              0, 0);
+    u += "\n";
     u += wrap("The whole script is checked before anything runs. Limits: a count of at most " +
                   std::to_string(max_count) + "; at most " + std::to_string(max_total_work) +
                   " key events and ticks in all (a run of some hours); at most " +
