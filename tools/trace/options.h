@@ -42,7 +42,7 @@ inline bool lists_frame(const TraceOptions& options) {
     return options.frame && !options.png && !options.video;
 }
 
-// True when no CSV rows are written: a frame listing or a picture file is asked for.
+// True when CSV rows are written: neither a frame listing nor a picture file is asked for.
 inline bool writes_rows(const TraceOptions& options) {
     return !options.frame && !options.png && !options.video;
 }
