@@ -885,6 +885,29 @@ TEST(TraceRun, TicksWithFramesRunAsTheTimerEvent) {
     EXPECT_EQ(stopped->trail.count, 2u);
 }
 
+TEST(TraceRun, AFrameOnlyAtTheEndIsTheFrameOfEveryTickRun) {
+    // Key events after the last tick, a run to its end and a run ended by Esc.
+    for (const char* script : {"tap up 5\ntick 2\ntap right 3\ntick 3\ntap left\n",
+                               "tick 4\ntap up\ntick 2\ntap left\nkey esc\ntick 9\n"}) {
+        std::vector<Command> commands;
+        ScriptError error;
+        ASSERT_TRUE(parse_script(script, commands, error));
+        auto every = started_state();
+        auto last = started_state();
+        TickFrames all;
+        TickFrames end;
+        all.width = end.width = 640;
+        all.height = end.height = 480;
+        end.every_tick = false;
+        const RunResult a = run_commands(*every, commands, nullptr, all);
+        const RunResult b = run_commands(*last, commands, nullptr, end);
+        EXPECT_EQ(a.ticks, b.ticks) << script;
+        EXPECT_EQ(a.quit, b.quit) << script;
+        EXPECT_EQ(describe_all(end.frame.ops), describe_all(all.frame.ops)) << script;
+        EXPECT_EQ(last->car.steer_angle, every->car.steer_angle) << script;
+    }
+}
+
 TEST(TraceRun, FrameOfTheEndState) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

@@ -239,6 +239,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
         video_run.start = std::chrono::steady_clock::now();
         video_run.last_progress = video_run.start;
     }
+    frames.every_tick = options.video; // a PNG alone wants the last tick's frame only
     frames.after_tick = video_frame;
     frames.context = &video_run;
     const RunResult result = run_commands(*state, commands, nullptr, frames);

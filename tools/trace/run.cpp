@@ -3,18 +3,32 @@
 
 #include "app/timer_event.h"
 #include "controls/keys.h"
+#include "display/panel.h"
 #include "sim/tick.h"
 #include "tools/trace/csv.h"
 
 namespace {
 
+// The frame as the timer event leaves it, drawn from the state after a tick that only ticked.
+void draw_tick_frame(const AppState& state, TickFrames& frames) {
+    frames.frame.ops.clear();
+    clear_white(frames.frame);
+    draw_frame(state, frames.frame, frames.width, frames.height);
+}
+
+// A frame owed is drawn before anything else changes the state: the key events after the
+// tick, or the end of the run.
 RunResult run(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows,
-              TickFrames* frames) {
+              TickFrames* frames, bool& frame_owed) {
     RunResult result;
     if (rows != nullptr) {
         output_text(*rows, csv_header());
     }
     for (const Command& command : commands) {
+        if (frame_owed && command.kind != CommandKind::tick) {
+            draw_tick_frame(state, *frames);
+            frame_owed = false;
+        }
         for (std::uint64_t i = 0; i < command.count; ++i) {
             switch (command.kind) {
             case CommandKind::key:
@@ -26,10 +40,11 @@ RunResult run(AppState& state, const std::vector<Command>& commands, OutputBuffe
                     handle_key(state, command.key_code) || handle_key(state, command.key_code);
                 break;
             case CommandKind::tick:
-                if (frames != nullptr) {
+                if (frames != nullptr && frames->every_tick) {
                     run_timer_event(state, frames->frame, frames->width, frames->height);
                 } else {
                     tick(state);
+                    frame_owed = frames != nullptr;
                 }
                 ++result.ticks;
                 if (frames != nullptr && frames->after_tick != nullptr &&
@@ -57,12 +72,18 @@ RunResult run(AppState& state, const std::vector<Command>& commands, OutputBuffe
 } // namespace
 
 RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows) {
-    return run(state, commands, rows, nullptr);
+    bool frame_owed = false;
+    return run(state, commands, rows, nullptr, frame_owed);
 }
 
 RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows,
                        TickFrames& frames) {
-    return run(state, commands, rows, &frames);
+    bool frame_owed = false;
+    const RunResult result = run(state, commands, rows, &frames, frame_owed);
+    if (frame_owed) {
+        draw_tick_frame(state, frames);
+    }
+    return result;
 }
 
 std::uint64_t script_ticks(const std::vector<Command>& commands) {

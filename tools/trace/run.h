@@ -22,6 +22,10 @@ struct TickFrames {
     int width = 0; // the view, in pixels; both sides at least 1
     int height = 0;
     DrawingSurface frame; // the last tick's operations
+    // False: a tick only ticks, and the frame is drawn from the state it left only when key
+    // events follow or the run ends, so that after_tick sees an earlier frame; for a run whose
+    // last frame alone is wanted.
+    bool every_tick = true;
     // Called after each tick with the frame, when set; false ends the run (stopped).
     bool (*after_tick)(void* context, const DrawingSurface& frame, std::uint64_t tick) = nullptr;
     void* context = nullptr;
