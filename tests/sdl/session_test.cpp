@@ -15,6 +15,7 @@
 #include "app/sdl/session_files.h"
 #include "app/timer_event.h"
 #include "controls/keys.h"
+#include "tests/started_state.h"
 #include "tools/trace/run.h"
 
 namespace {
@@ -39,10 +40,9 @@ std::vector<Command> parsed(const std::string& text) {
 
 // What a window's timer events and keys do, written as the window writes them.
 struct Window {
-    std::unique_ptr<AppState> state{new AppState()};
+    std::unique_ptr<AppState> state = started_state();
     DrawingSurface frame;
     SessionFiles files;
-    Window() { init_state(*state); }
     bool key(std::uint32_t code) {
         record_key(files, code);
         return handle_key(*state, code);
@@ -83,8 +83,7 @@ TEST(Session, TheRecordingReplaysThroughTheTraceRunToTheSameRows) {
                                  "key shift\ntick 3\nkey esc\n");
     std::vector<Command> commands;
     ASSERT_TRUE(read_script_file(script, commands, message)) << message;
-    std::unique_ptr<AppState> traced(new AppState());
-    init_state(*traced);
+    std::unique_ptr<AppState> traced = started_state();
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     OutputBuffer rows;
