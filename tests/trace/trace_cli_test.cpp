@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "tools/trace/encoder_process.h"
 
 namespace {
 
@@ -576,23 +577,6 @@ bool read_png(const std::string& path, Picture& picture) {
     return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
 }
 
-// Where a program is on PATH, or "" (tests of the video skip without ffmpeg).
-std::string on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    std::size_t at = 0;
-    while (at <= folders.size()) {
-        std::size_t end = folders.find(':', at);
-        end = end == std::string::npos ? folders.size() : end;
-        std::string candidate = folders.substr(at, end - at) + "/" + name;
-        if (end > at && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        at = end + 1;
-    }
-    return "";
-}
-
 // The trace tool run with PATH set for it, through the shell so that nothing else changes.
 ChildResult trace_with_path(const std::string& path_value, const std::string& input,
                             const std::vector<std::string>& args) {
@@ -605,7 +589,7 @@ ChildResult trace_with_path(const std::string& path_value, const std::string& in
 // ffprobe's answer for the first video stream: "codec WxH pix_fmt rate frames".
 std::string probe_video(const std::string& file) {
     ChildResult r =
-        run_child(on_path("ffprobe"),
+        run_child(find_on_path("ffprobe"),
                   {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                    "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames", "-of",
                    "default=noprint_wrappers=1:nokey=1", "file:" + file},
@@ -734,7 +718,7 @@ TEST(TracePictures, PngFaultsLeaveNoFile) {
 }
 
 TEST(TracePictures, VideoHasOneFramePerTick) {
-    if (on_path("ffmpeg").empty() || on_path("ffprobe").empty()) {
+    if (find_on_path("ffmpeg").empty() || find_on_path("ffprobe").empty()) {
         GTEST_SKIP() << "no ffmpeg and ffprobe on PATH";
     }
     TempDir dir;
@@ -761,7 +745,7 @@ TEST(TracePictures, VideoHasOneFramePerTick) {
 }
 
 TEST(TracePictures, VideoFrameMatchesThePngOfTheSameTick) {
-    if (on_path("ffmpeg").empty()) {
+    if (find_on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg on PATH";
     }
     TempDir dir;
@@ -773,7 +757,7 @@ TEST(TracePictures, VideoFrameMatchesThePngOfTheSameTick) {
     EXPECT_EQ(read_file(dir / "both.png"), read_file(dir / "alone.png"));
     // The video's last frame decoded by ffmpeg, against the PNG: H.264 in 4:2:0 blurs colour
     // over 2x2 pixels and quantises, so thin coloured lines differ, the rest hardly.
-    ChildResult decode = run_child(on_path("ffmpeg"),
+    ChildResult decode = run_child(find_on_path("ffmpeg"),
                                    {"-v", "error", "-nostdin", "-i", dir / "d.mp4", "-vf",
                                     "select=eq(n\\,119)", "-frames:v", "1", dir / "last.png"},
                                    "");
@@ -892,7 +876,7 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     }
     // A format ffmpeg does not know: its own message, nothing left. A file too large for the
     // size limit: ffmpeg fails at the file's end.
-    if (!on_path("ffmpeg").empty()) {
+    if (!find_on_path("ffmpeg").empty()) {
         ChildResult limited = run_child(
             "/bin/sh",
             {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" --video \"$1\"", trace_exe, kept}, drift,
@@ -918,18 +902,18 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
 }
 
 TEST(TracePictures, ProgressOnATerminalAndInterruption) {
-    if (on_path("ffmpeg").empty()) {
+    if (find_on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg on PATH";
     }
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     // On a terminal (a pseudo-terminal made by script(1)) the progress line is redrawn in
     // place with carriage returns, and ends with a newline.
-    if (!on_path("script").empty()) {
+    if (!find_on_path("script").empty()) {
         TempFile drive("tick 40\n");
         const std::string command = "'" + trace_exe + "' --frame 160x120 --video '" +
                                     (dir / "t.mp4") + "' '" + drive.path + "'";
-        ChildResult r = run_child(on_path("script"), {"-qec", command, "/dev/null"}, "");
+        ChildResult r = run_child(find_on_path("script"), {"-qec", command, "/dev/null"}, "");
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("\rrollvex-trace: frame 40 of 40 (100%), "), std::string::npos)
             << r.out;
@@ -949,7 +933,8 @@ TEST(TracePictures, ProgressOnATerminalAndInterruption) {
         "");
     EXPECT_EQ(stopped.exit_status, 130);
     EXPECT_EQ(stopped.err, "rollvex-trace: interrupted: no file written\n");
-    const std::vector<std::string> left =
-        on_path("script").empty() ? std::vector<std::string>{} : std::vector<std::string>{"t.mp4"};
+    const std::vector<std::string> left = find_on_path("script").empty()
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"t.mp4"};
     EXPECT_EQ(dir.names(), left);
 }
