@@ -111,14 +111,6 @@ def script_events(script_path):
     return events
 
 
-def ticks_between(events, marker):
-    """Ticks between the first and the second event of key `marker`."""
-    at = [i for i, e in enumerate(events) if e == ("key", marker)]
-    if len(at) < 2:
-        raise Failure("the recording has %d events of %s, not two" % (len(at), marker))
-    return sum(n for kind, n in events[at[0]:at[1]] if kind == "tick")
-
-
 # --- the Windows program's checks on the native window ---------------------------------------
 
 def drive_and_look(ctx):

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -41,9 +42,10 @@ int hex_digit(char ch) {
 bool parse_text_case(const std::string& line, TextCase& c, std::string& error) {
     std::istringstream in(line);
     c = TextCase{};
-    if (!read_int(in, 1, 3840, c.width) || !read_int(in, 1, 2160, c.height) ||
-        !read_int(in, 0, 1, c.background)) {
-        error = "expected WIDTH (1..3840) HEIGHT (1..2160) BACKGROUND (0 or 1)";
+    if (!read_int(in, 1, text_case_max_width, c.width) ||
+        !read_int(in, 1, text_case_max_height, c.height) || !read_int(in, 0, 1, c.background)) {
+        error = "expected WIDTH (1.." + std::to_string(text_case_max_width) + ") HEIGHT (1.." +
+                std::to_string(text_case_max_height) + ") BACKGROUND (0 or 1)";
         return false;
     }
     if (!read_int(in, INT_MIN, INT_MAX, c.left) || !read_int(in, INT_MIN, INT_MAX, c.top) ||

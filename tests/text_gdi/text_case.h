@@ -13,8 +13,9 @@ struct TextCase {
     std::string text;                             // the bytes, without the terminating zero
 };
 
-// The largest store a case may ask for: 4K in pixels.
-constexpr long long text_case_max_pixels = 3840LL * 2160LL;
+// The largest store a case may ask for: 4K, in pixels.
+constexpr int text_case_max_width = 3840;
+constexpr int text_case_max_height = 2160;
 
 // Parses "WIDTH HEIGHT BACKGROUND LEFT TOP RIGHT BOTTOM HEX" (HEX: the text's bytes as pairs of
 // hex digits, "-" for none). Returns false with a reason for anything else: a missing or

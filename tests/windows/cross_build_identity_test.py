@@ -14,7 +14,6 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from random_drives import random_drive  # noqa: E402
-import tempfile
 
 SKIPPED = 77
 RUN_SECONDS = 300
