@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "display/draw_op_format.h"
 #include "display/raster/rasterize.h"
 
 namespace {
@@ -66,11 +67,8 @@ TEST(RasterBounds, AnyIntInputStaysInsideTheStore) {
             }
             op.colour = static_cast<Colour>(rng() & 0xFFFFFF);
             rasterize_op(op, store.view, no_font);
-            ASSERT_TRUE(store.guards_intact())
-                << "operation " << i << " kind " << static_cast<int>(op.kind) << " args "
-                << op.args[0] << ", " << op.args[1] << ", " << op.args[2] << ", " << op.args[3]
-                << ", " << op.args[4] << ", " << op.args[5] << ", " << op.args[6] << ", "
-                << op.args[7] << " on " << size.width << "x" << size.height;
+            ASSERT_TRUE(store.guards_intact()) << "operation " << i << " on " << size.width << "x"
+                                               << size.height << ": " << format_draw_op(op);
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "app/timer_event.h"
 #include "controls/keys.h"
+#include "display/draw_op_format.h"
 #include "display/raster/damage.h"
 #include "display/raster/rasterize.h"
 #include "tests/readout_font.h"
@@ -69,10 +70,8 @@ TEST(RasterDamage, AnOperationsTilesHoldEveryPixelItWrites) {
                 for (int x = 0; x < size.width; ++x) {
                     ASSERT_TRUE(pixels[static_cast<std::size_t>(y) * size.width + x] == untouched ||
                                 marked(grid, x, y))
-                        << "kind " << static_cast<int>(op.kind) << " args " << op.args[0] << ", "
-                        << op.args[1] << ", " << op.args[2] << ", " << op.args[3] << " wrote (" << x
-                        << ", " << y << ") outside its tiles on " << size.width << "x"
-                        << size.height;
+                        << "(" << x << ", " << y << ") outside its tiles on " << size.width << "x"
+                        << size.height << " written by " << format_draw_op(op);
                 }
             }
         }

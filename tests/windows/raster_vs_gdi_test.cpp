@@ -17,6 +17,7 @@
 #include "app/windows/back_buffer.h"
 #include "app/windows/gdi_surface.h"
 #include "controls/keys.h"
+#include "display/draw_op_format.h"
 #include "display/raster/rasterize.h"
 #include "sim/state.h"
 
@@ -65,19 +66,6 @@ const TextFont no_font{};
 void draw_both(Pair& p, const DrawOp& op) {
     gdi_draw(p.gdi.surface, op);
     rasterize_op(op, p.view(), no_font);
-}
-
-std::string describe(const DrawOp& op) {
-    static const char* const names[] = {"clear", "line", "ellipse", "arc", "text"};
-    std::string s = names[static_cast<int>(op.kind)];
-    const int n = op.kind == DrawKind::arc ? 8 : op.kind == DrawKind::clear ? 0 : 4;
-    s += "(";
-    for (int i = 0; i < n; ++i) {
-        s += (i > 0 ? ", " : "") + std::to_string(op.args[i]);
-    }
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "0x%06lx", static_cast<unsigned long>(op.colour));
-    return s + ") colour " + colour;
 }
 
 // The empty string when the GDI bitmap and the store hold the same pixels (the bitmap's unused
@@ -335,7 +323,7 @@ int compare_kind(MakeOp make, std::uint32_t seed) {
             const std::string diff = differences(p);
             ++compared;
             if (!diff.empty()) {
-                ADD_FAILURE() << describe(op) << " on " << store_name(p) << ": " << diff;
+                ADD_FAILURE() << format_draw_op(op) << "on " << store_name(p) << ": " << diff;
                 release_back_buffer(p.gdi);
                 return compared;
             }
@@ -456,7 +444,8 @@ TEST(RasterVsGdi, EdgeCases) {
             load_background(p);
             draw_both(p, op);
             const std::string diff = differences(p);
-            EXPECT_TRUE(diff.empty()) << describe(op) << " on " << store_name(p) << ": " << diff;
+            EXPECT_TRUE(diff.empty())
+                << format_draw_op(op) << "on " << store_name(p) << ": " << diff;
         }
         release_back_buffer(p.gdi);
     }
