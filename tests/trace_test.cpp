@@ -25,6 +25,7 @@
 #include "sim/tick.h"
 #include "tests/recorded_ops.h"
 #include "tests/started_state.h"
+#include "tests/temp_files.h"
 #include "tools/trace/car_file.h"
 #include "tools/trace/csv.h"
 #include "tools/trace/frame_dump.h"
@@ -80,18 +81,6 @@ std::vector<std::string> split(const std::string& text, char sep) {
     }
     parts.push_back(part);
     return parts;
-}
-
-// Everything written to a temporary stream, read back.
-std::string contents(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
-        text.append(buf, n);
-    }
-    return text;
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 // tool's own run to the same rows, and the script's events come out at their ticks.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +14,10 @@
 #include "app/timer_event.h"
 #include "controls/keys.h"
 #include "tests/started_state.h"
+#include "tests/temp_files.h"
 #include "tools/trace/run.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string temp_path(const char* name) {
     return ::testing::TempDir() + "rollvex_sdl_" + name;
@@ -92,12 +84,7 @@ TEST(Session, TheRecordingReplaysThroughTheTraceRunToTheSameRows) {
     ASSERT_TRUE(finish_output(rows));
     EXPECT_TRUE(run.quit);
     EXPECT_EQ(run.ticks, 9u);
-    std::rewind(out);
-    std::string trace_rows;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-        trace_rows.append(buffer, n);
-    }
+    const std::string trace_rows = contents(out);
     std::fclose(out);
     EXPECT_EQ(trace_rows, read_file(csv));
     std::remove(script.c_str());
@@ -162,10 +149,7 @@ TEST(Replay, AnEmptyScriptIsFinishedAtOnce) {
 
 TEST(ScriptFile, FaultsNameTheFileAndTheLine) {
     const std::string path = temp_path("bad.script");
-    {
-        std::ofstream out(path);
-        out << "tick 2\nkey up\ntap nokey\n";
-    }
+    write_file(path, "tick 2\nkey up\ntap nokey\n");
     std::vector<Command> commands;
     std::string message;
     EXPECT_FALSE(read_script_file(path, commands, message));

@@ -1,9 +1,7 @@
 // End-to-end tests of the rollvex-trace executable: scripts in, CSV rows or frame listings
 // out, exit statuses, messages, hostile input and failing output.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +10,10 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
+#include "tests/trace/temp_dir.h"
 #include "tools/trace/encoder_process.h"
 
 namespace {
@@ -77,31 +75,6 @@ Csv parse_csv(const std::string& text) {
     }
     return csv;
 }
-
-// A temporary file holding `text`, removed with the object.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::string& text) {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-               "/rollvex-trace-test-XXXXXX";
-        int fd = mkstemp(&path[0]);
-        if (fd >= 0) {
-            std::size_t done = 0;
-            while (done < text.size()) {
-                ssize_t w = write(fd, text.data() + done, text.size() - done);
-                if (w <= 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(w);
-            }
-            close(fd);
-        }
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-};
 
 std::string repeat(const std::string& text, int times) {
     std::string out;
@@ -491,66 +464,6 @@ TEST(TraceCli, FailingOutputIsReported) {
 
 namespace {
 
-// A folder of its own for the files of one test, removed with what it holds.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-               "/rollvex-trace-pictures-XXXXXX";
-        if (mkdtemp(&path[0]) == nullptr) {
-            path.clear();
-        }
-    }
-    ~TempDir() {
-        for (const std::string& name : names()) {
-            std::remove((path + "/" + name).c_str());
-        }
-        rmdir(path.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    // The names in the folder, sorted: shows a staging file left behind.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") {
-                    out.push_back(n);
-                }
-            }
-            closedir(d);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
-
-std::string read_file(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            text.append(buf, n);
-        }
-        std::fclose(f);
-    }
-    return text;
-}
-
-void write_file(const std::string& path, const std::string& text, bool executable = false) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    if (executable) {
-        chmod(path.c_str(), 0755);
-    }
-}
-
 // A PNG read back with libpng: its stored form and its pixels as 0xRRGGBB.
 struct Picture {
     int width = 0;
@@ -797,12 +710,12 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     // Stand-ins for ffmpeg in a folder of their own: one that fails at once, one that takes a
     // few frames and then fails, one that ends early as if it succeeded.
     TempDir bin_fail;
-    write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", true);
+    write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", 0755);
     TempDir bin_late;
     write_file(bin_late / "ffmpeg",
-               "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", true);
+               "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", 0755);
     TempDir bin_quits;
-    write_file(bin_quits / "ffmpeg", "#!/bin/sh\nexit 0\n", true);
+    write_file(bin_quits / "ffmpeg", "#!/bin/sh\nexit 0\n", 0755);
     const std::string kept = dir / "kept.mp4";
     struct Case {
         std::string path_value; // PATH for the run

@@ -13,62 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/trace/temp_dir.h"
 #include "tools/trace/encoder_process.h"
 #include "tools/trace/png_file.h"
 #include "tools/trace/staged_file.h"
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    std::vector<std::string> made; // files to remove, then the folder
-    TempDir() {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-               "/rollvex-trace-parts-XXXXXX";
-        if (mkdtemp(&path[0]) == nullptr) {
-            path.clear();
-        }
-    }
-    ~TempDir() {
-        for (const std::string& f : made) {
-            std::remove(f.c_str());
-            rmdir(f.c_str());
-        }
-        rmdir(path.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) {
-        made.push_back(path + "/" + name);
-        return made.back();
-    }
-};
-
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string contents(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            text.append(buf, n);
-        }
-        std::fclose(f);
-    }
-    return text;
-}
-
-void make_file(const std::string& path, const std::string& text, mode_t mode) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    chmod(path.c_str(), mode);
 }
 
 // PATH set for the life of the object.
@@ -109,7 +63,7 @@ TEST(TracePng, PixelsReadBackExactly) {
             // The store's top byte is unused: set it to show that it never reaches the file.
             p = static_cast<std::uint32_t>(random());
         }
-        const std::string path = dir.file("p" + std::to_string(w) + "x" + std::to_string(h));
+        const std::string path = dir / ("p" + std::to_string(w) + "x" + std::to_string(h));
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::string message;
@@ -156,10 +110,8 @@ TEST(TracePng, FailedWritesAreReported) {
 TEST(TraceStaged, ReservedNamesKeepTheExtensionAndRenameIntoPlace) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const std::string target = dir.file("clip.mp4");
-    dir.file("clip.mp4.partial-0.mp4");
-    dir.file("clip.mp4.partial-1.mp4");
-    make_file(target, "old", 0644);
+    const std::string target = dir / "clip.mp4";
+    write_file(target, "old", 0644);
 
     StagedFile a;
     StagedFile b;
@@ -170,18 +122,18 @@ TEST(TraceStaged, ReservedNamesKeepTheExtensionAndRenameIntoPlace) {
     EXPECT_EQ(b.staging_path, target + ".partial-1.mp4");
     EXPECT_EQ(a.file, nullptr);
     EXPECT_TRUE(exists(a.staging_path));
-    EXPECT_EQ(contents(a.staging_path), "");
-    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(read_file(a.staging_path), "");
+    EXPECT_EQ(read_file(target), "old");
 
     // Another program writes the reserved name; the rename puts it in place.
-    make_file(a.staging_path, "new", 0644);
+    write_file(a.staging_path, "new", 0644);
     ASSERT_TRUE(rename_staged(a, message)) << message;
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(exists(target + ".partial-0.mp4"));
     // The other one is given up: its file goes, the name keeps what it has.
     abandon_staged(b);
     EXPECT_FALSE(exists(target + ".partial-1.mp4"));
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(read_file(target), "new");
 
     StagedFile c;
     EXPECT_FALSE(reserve_staged(c, dir.path + "/missing/clip.mp4", ".mp4", message));
@@ -193,18 +145,18 @@ TEST(TraceStaged, ReservedNamesKeepTheExtensionAndRenameIntoPlace) {
 TEST(TraceEncoder, FindsOnlyExecutableFilesOnThePath) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const std::string a = dir.file("a");
-    const std::string b = dir.file("b");
+    const std::string a = dir / "a";
+    const std::string b = dir / "b";
     ASSERT_EQ(mkdir(a.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(b.c_str(), 0755), 0);
-    const std::string plain = dir.file("a/tool");     // not executable
-    const std::string folder = dir.file("a/tool2");   // a folder
-    const std::string program = dir.file("b/tool");   // the one to find
-    const std::string program2 = dir.file("b/tool2"); // found after the folder of the same name
-    make_file(plain, "", 0644);
+    const std::string plain = dir / "a/tool";     // not executable
+    const std::string folder = dir / "a/tool2";   // a folder
+    const std::string program = dir / "b/tool";   // the one to find
+    const std::string program2 = dir / "b/tool2"; // found after the folder of the same name
+    write_file(plain, "", 0644);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    make_file(program, "#!/bin/sh\n", 0755);
-    make_file(program2, "#!/bin/sh\n", 0755);
+    write_file(program, "#!/bin/sh\n", 0755);
+    write_file(program2, "#!/bin/sh\n", 0755);
     {
         SearchPath path((a + ":" + b).c_str());
         EXPECT_EQ(find_on_path("tool"), program);
@@ -236,7 +188,7 @@ TEST(TraceEncoder, FindsOnlyExecutableFilesOnThePath) {
 TEST(TraceEncoder, FeedsTheChildAndReportsItsFailures) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const std::string out = dir.file("out");
+    const std::string out = dir / "out";
     std::string message;
 
     // All bytes arrive, over many pipe buffers.
@@ -249,7 +201,7 @@ TEST(TraceEncoder, FeedsTheChildAndReportsItsFailures) {
     }
     EXPECT_TRUE(write_encoder(good, data.data(), data.size()));
     EXPECT_TRUE(finish_encoder(good, message)) << message;
-    EXPECT_EQ(contents(out), data);
+    EXPECT_EQ(read_file(out), data);
     EXPECT_EQ(good.pid, -1);
 
     struct Case {
