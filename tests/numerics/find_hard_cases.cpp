@@ -47,13 +47,13 @@ void check_sincos(double x) {
     }
     const cr::detail::SinCosDD sc = cr::detail::sincos_reduced(red);
     if (dd_distance(sc.sin) < candidate_distance) {
-        const double d = judge::boundary_distance_sin(x);
+        const double d = judge::boundary_distance(judge::Fn::sin, x, 0);
         if (d < report_distance) {
             report("sin", x, 0, d);
         }
     }
     if (dd_distance(sc.cos) < candidate_distance) {
-        const double d = judge::boundary_distance_cos(x);
+        const double d = judge::boundary_distance(judge::Fn::cos, x, 0);
         if (d < report_distance) {
             report("cos", x, 0, d);
         }
@@ -94,7 +94,7 @@ void scan_atan2(std::uint64_t seed, long count) {
         // Only the first quadrant's value is a double-double here; the others are judged by
         // MPFR after a candidate is found.
         if (dd_distance(t) < candidate_distance) {
-            const double d = judge::boundary_distance_atan2(std::fabs(y), std::fabs(x));
+            const double d = judge::boundary_distance(judge::Fn::atan2, std::fabs(y), std::fabs(x));
             if (d < report_distance) {
                 report("atan2", std::fabs(y), std::fabs(x), d);
             }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Fn { sin, cos, atan2 };
+using judge::Fn;
 
 struct HardCase {
     Fn fn;
@@ -20,27 +20,25 @@ const HardCase hard_cases[] = {
 #include "tests/numerics/hard_cases.inc"
 };
 
+// The function under test at the case's argument(s).
+double computed(const HardCase& c) {
+    switch (c.fn) {
+    case Fn::sin:
+        return cr::sin(c.a);
+    case Fn::cos:
+        return cr::cos(c.a);
+    case Fn::atan2:
+        return cr::atan2(c.a, c.b);
+    }
+    return 0;
+}
+
 TEST(HardCases, EachRoundsLikeMpfrAndLiesNearABoundary) {
     judge::use_double_range();
     for (const HardCase& c : hard_cases) {
-        double got = 0, want = 0, distance = 0;
-        switch (c.fn) {
-        case Fn::sin:
-            got = cr::sin(c.a);
-            want = judge::sin(c.a);
-            distance = judge::boundary_distance_sin(c.a);
-            break;
-        case Fn::cos:
-            got = cr::cos(c.a);
-            want = judge::cos(c.a);
-            distance = judge::boundary_distance_cos(c.a);
-            break;
-        case Fn::atan2:
-            got = cr::atan2(c.a, c.b);
-            want = judge::atan2(c.a, c.b);
-            distance = judge::boundary_distance_atan2(c.a, c.b);
-            break;
-        }
+        const double got = computed(c);
+        const double want = judge::rounded(c.fn, c.a, c.b);
+        const double distance = judge::boundary_distance(c.fn, c.a, c.b);
         EXPECT_TRUE(judge::same(got, want)) << judge::hex(c.a) << ", " << judge::hex(c.b) << ": "
                                             << judge::hex(got) << ", nearest " << judge::hex(want);
         // Still a hard case: nearer to the boundary than the fast path's bound can resolve.

@@ -15,8 +15,6 @@ namespace {
 constexpr mpfr_prec_t double_bits = 53;
 constexpr mpfr_prec_t wide_bits = 320;
 
-enum class Fn { sin, cos, atan2 };
-
 // One value of fn at the given precision into out (initialised by the caller).
 int eval(Fn fn, mpfr_t out, double a, double b) {
     mpfr_t x, y;
@@ -41,6 +39,23 @@ int eval(Fn fn, mpfr_t out, double a, double b) {
     return t;
 }
 
+double rel_error(Fn fn, double a, double b, double hi, double lo) {
+    mpfr_t r, v;
+    mpfr_init2(r, wide_bits);
+    mpfr_init2(v, wide_bits);
+    eval(fn, r, a, b);
+    mpfr_set_d(v, hi, MPFR_RNDN);
+    mpfr_add_d(v, v, lo, MPFR_RNDN);
+    mpfr_sub(v, v, r, MPFR_RNDN);
+    mpfr_div(v, v, r, MPFR_RNDN);
+    const double e = std::fabs(mpfr_get_d(v, MPFR_RNDN));
+    mpfr_clear(r);
+    mpfr_clear(v);
+    return e;
+}
+
+} // namespace
+
 double rounded(Fn fn, double a, double b) {
     mpfr_t r;
     mpfr_init2(r, double_bits);
@@ -51,7 +66,7 @@ double rounded(Fn fn, double a, double b) {
     return d;
 }
 
-double distance(Fn fn, double a, double b) {
+double boundary_distance(Fn fn, double a, double b) {
     mpfr_t r, m;
     mpfr_init2(r, wide_bits);
     mpfr_init2(m, wide_bits);
@@ -72,23 +87,6 @@ double distance(Fn fn, double a, double b) {
     return dist;
 }
 
-double rel_error(Fn fn, double a, double b, double hi, double lo) {
-    mpfr_t r, v;
-    mpfr_init2(r, wide_bits);
-    mpfr_init2(v, wide_bits);
-    eval(fn, r, a, b);
-    mpfr_set_d(v, hi, MPFR_RNDN);
-    mpfr_add_d(v, v, lo, MPFR_RNDN);
-    mpfr_sub(v, v, r, MPFR_RNDN);
-    mpfr_div(v, v, r, MPFR_RNDN);
-    const double e = std::fabs(mpfr_get_d(v, MPFR_RNDN));
-    mpfr_clear(r);
-    mpfr_clear(v);
-    return e;
-}
-
-} // namespace
-
 void use_double_range() {
     mpfr_set_emin(-1073);
     mpfr_set_emax(1024);
@@ -102,16 +100,6 @@ double cos(double x) {
 }
 double atan2(double y, double x) {
     return rounded(Fn::atan2, y, x);
-}
-
-double boundary_distance_sin(double x) {
-    return distance(Fn::sin, x, 0);
-}
-double boundary_distance_cos(double x) {
-    return distance(Fn::cos, x, 0);
-}
-double boundary_distance_atan2(double y, double x) {
-    return distance(Fn::atan2, y, x);
 }
 
 double relative_error_sin(double x, double hi, double lo) {

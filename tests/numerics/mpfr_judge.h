@@ -10,15 +10,19 @@ namespace judge {
 // MPFR's exponent range narrowed to the double format; call once per thread before judging.
 void use_double_range();
 
+enum class Fn { sin, cos, atan2 };
+
+// The correctly rounded double of fn at a, or of atan2 at y = a, x = b (b unused otherwise).
+double rounded(Fn fn, double a, double b);
+
 double sin(double x);
 double cos(double x);
 double atan2(double y, double x);
 
-// The distance of the exact value from the nearest rounding boundary (midpoint between two
-// doubles), in units of the result's ulp, from MPFR at 320 bits: 0.5 for a value on a double.
-double boundary_distance_sin(double x);
-double boundary_distance_cos(double x);
-double boundary_distance_atan2(double y, double x);
+// The distance of fn's exact value (arguments as for rounded) from the nearest rounding
+// boundary (midpoint between two doubles), in units of the result's ulp, from MPFR at 320
+// bits: 0.5 for a value on a double.
+double boundary_distance(Fn fn, double a, double b);
 
 // The exact relative error of hi + lo as the named function's value at the argument(s).
 double relative_error_sin(double x, double hi, double lo);

@@ -73,7 +73,8 @@ struct TempDir {
 // A temporary file holding `text`, removed with the object.
 struct TempFile {
     std::string path;
-    explicit TempFile(const std::string& text) : path(temp_folder() + "/rollvex-trace-test-XXXXXX") {
+    explicit TempFile(const std::string& text)
+        : path(temp_folder() + "/rollvex-trace-test-XXXXXX") {
         int fd = mkstemp(&path[0]);
         if (fd >= 0) {
             std::size_t done = 0;
