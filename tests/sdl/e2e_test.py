@@ -30,7 +30,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 import e2e_test as wine_e2e  # noqa: E402  (the Windows program's checks, shared)
 from e2e_test import Failure, wait_for, picture_check  # noqa: E402
 
-PREFIX_INIT = os.path.join(HERE, "..", "..", "cmake", "wine-prefix-init")
 # In the sanitizer build: no leak reports of system libraries' memory, and no list of them.
 LSAN_OPTIONS = "suppressions=%s:print_suppressions=0" % os.path.join(HERE, "lsan.supp")
 SKIPPED = 77
@@ -188,12 +187,7 @@ def drive_and_look(ctx):
 
 
 def close_request(ctx):
-    program = ctx.start()
-    w, h = program.client_size()
-    wait_for(picture_check(program, wine_e2e.start_picture(w, h)), wine_e2e.PICTURE_TIMEOUT,
-             "the first frame")
-    program.request_close()
-    program.expect_exit_zero("the window's close request")
+    wine_e2e.close_request(ctx.start())
 
 
 def texture_path(ctx):
@@ -359,7 +353,7 @@ def refused(ctx):
                           % (" ".join(args), result.returncode, message, named))
     if os.path.exists(os.path.join(ctx.work, "same.out")):
         raise Failure("a refused run left an output file")
-    windows = subprocess.run(["xdotool", "search", "--name", "^Rollvex2018$"], env=env,
+    windows = subprocess.run(["xdotool", "search", "--name", "^%s$" % wine_e2e.TITLE], env=env,
                              capture_output=True, timeout=20).stdout.split()
     if windows:
         raise Failure("a refused run left a window")
@@ -444,12 +438,6 @@ def compare(native, windows, rects):
     return outside_diff, inside_diff, sum(inside), first
 
 
-def save_ppm(picture, path):
-    with open(path, "wb") as f:
-        f.write(b"P6 %d %d 255\n" % (picture.width, picture.height))
-        f.write(picture.pixels)
-
-
 # Still states (a steered car at rest jitters, so none is steered): at rest as started; with
 # the axle lines, zoomed in a step and both axles slipping (crosses on all wheels); zoomed out
 # through zero to -2 pixels per metre (the picture turned by half a turn) with the front axle
@@ -499,8 +487,9 @@ def matches_windows(ctx, exe, prefix):
                                 100.0 * inside / max(area, 1)))
             if outside:
                 tag = "%dx%d-%s" % (w, h, name.split()[0])
-                save_ppm(pictures["native"], os.path.join(ctx.work, "native-%s.ppm" % tag))
-                save_ppm(pictures["windows"], os.path.join(ctx.work, "windows-%s.ppm" % tag))
+                for kind in ("native", "windows"):
+                    wine_e2e.save_ppm(pictures[kind],
+                                      os.path.join(ctx.work, "%s-%s.ppm" % (kind, tag)))
                 failures.append("%s: %d pixels differ outside the text, first (x, y, native, "
                                 "windows): %s" % (label, outside, first))
     if failures:
@@ -529,24 +518,13 @@ class Context:
 
 
 def run(scenarios, ctx):
-    failed = 0
-    for scenario in scenarios:
-        print("--- %s" % scenario.__name__)
+    def play(scenario):
         ctx.scenario = scenario.__name__
-        wine_e2e.last_picture = None
         try:
             scenario(ctx)
-        except (Failure, subprocess.SubprocessError, OSError) as e:
-            failed += 1
-            print("FAIL: %s: %s" % (scenario.__name__, e))
-            if wine_e2e.last_picture is not None:
-                path = os.path.join(ctx.work, scenario.__name__ + ".ppm")
-                save_ppm(wine_e2e.last_picture, path)
-                print("last screenshot: " + path)
         finally:
             ctx.close_all()
-    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
-    return 1 if failed else 0
+    return wine_e2e.run_each(scenarios, play, ctx.work)
 
 
 def main():
@@ -564,7 +542,7 @@ def main():
             print("skipped: no Windows program at %s (configure with -DROLLVEX_WINDOWS_EXE="
                   "<path of rollvex2018.exe>)" % exe)
             return SKIPPED
-        subprocess.run([PREFIX_INIT, prefix], timeout=600, check=True)
+        subprocess.run([wine_e2e.PREFIX_INIT, prefix], timeout=600, check=True)
         windows = (exe, prefix)
 
     display = wine_e2e.Display()

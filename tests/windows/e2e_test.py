@@ -434,6 +434,34 @@ def alt_f4(program):
     program.expect_exit_zero("Alt+F4")
 
 
+def save_ppm(picture, path):
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (picture.width, picture.height))
+        f.write(picture.pixels)
+
+
+def run_each(scenarios, play, artifacts):
+    """Runs each scenario through play(scenario), which starts and closes what it needs; a
+    failed one's last screenshot is left in artifacts. Returns the exit status: 0 when every
+    scenario passed."""
+    global last_picture
+    failed = 0
+    for scenario in scenarios:
+        print("--- %s" % scenario.__name__)
+        last_picture = None
+        try:
+            play(scenario)
+        except (Failure, subprocess.SubprocessError, OSError) as e:
+            failed += 1
+            print("FAIL: %s: %s" % (scenario.__name__, e))
+            if last_picture is not None:
+                path = os.path.join(artifacts, scenario.__name__ + ".ppm")
+                save_ppm(last_picture, path)
+                print("last screenshot: " + path)
+    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
+    return 1 if failed else 0
+
+
 def run_scenarios(scenarios, usage):
     """Runs each scenario on a fresh start of the program, all on one display, from the command
     line PROGRAM.exe WINEPREFIX; returns the exit status: 0 when every scenario passed."""
@@ -446,32 +474,20 @@ def run_scenarios(scenarios, usage):
     run([PREFIX_INIT, prefix], timeout=600)
 
     display = Display()
-    failed = 0
+
+    def play(scenario):
+        program = Program(exe, prefix, display,
+                          os.path.join(artifacts, scenario.__name__ + ".log"))
+        try:
+            scenario(program)
+        finally:
+            program.close()
     try:
-        for scenario in scenarios:
-            print("--- %s" % scenario.__name__)
-            program = Program(exe, prefix, display,
-                              os.path.join(artifacts, scenario.__name__ + ".log"))
-            try:
-                scenario(program)
-            except (Failure, subprocess.SubprocessError) as e:
-                failed += 1
-                print("FAIL: %s: %s" % (scenario.__name__, e))
-                if last_picture is not None:
-                    path = os.path.join(artifacts, scenario.__name__ + ".ppm")
-                    with open(path, "wb") as f:
-                        f.write(b"P6 %d %d 255\n" % (last_picture.width, last_picture.height))
-                        f.write(last_picture.pixels)
-                    print("last screenshot: " + path)
-            finally:
-                program.close()
+        return run_each(scenarios, play, artifacts)
     finally:
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
                        timeout=30, capture_output=True)
         display.close()
-    passed = len(scenarios) - failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
 
 
 def main():
