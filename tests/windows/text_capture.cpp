@@ -1,6 +1,6 @@
-// Draws each case of a text case file with DrawTextA into a memory DC built as the program's
-// back buffer is (a compatible bitmap of the screen's DC) and writes the pixels back out, with
-// the facts of the DC's default font, for the rasterizer's comparison.
+// Draws each case of a text case file with DrawTextA into the program's own back buffer (a
+// compatible bitmap of the screen's DC) and writes the pixels back out, with the facts of the
+// DC's default font, for the rasterizer's comparison.
 // Usage: rollvex_text_capture CASES OUTDIR. Writes OUTDIR/font.txt and OUTDIR/<n>.raw (the
 // n-th case's store, 32-bit words top row first), n counting from 0. Exit status 0, or 1 with
 // a message on the first failure.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../text_gdi/text_case.h"
+#include "app/windows/back_buffer.h"
 #include "app/windows/gdi_surface.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool write_font_facts(HDC dc, const std::string& path) {
 
 // One case: a fresh back buffer with the case's starting picture, the text drawn, the pixels
 // read back and written.
-bool capture(HDC screen, const TextCase& c, const std::string& path, bool facts,
+bool capture(const TextCase& c, const std::string& path, bool facts,
              const std::string& facts_path) {
     const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
     std::vector<DWORD> store(pixels);
@@ -64,10 +65,10 @@ bool capture(HDC screen, const TextCase& c, const std::string& path, bool facts,
         }
     }
     const DWORD bytes = static_cast<DWORD>(pixels * sizeof(DWORD));
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, c.width, c.height);
-    HDC dc = bitmap != nullptr ? CreateCompatibleDC(screen) : nullptr;
-    HGDIOBJ original = dc != nullptr ? SelectObject(dc, bitmap) : nullptr;
-    bool ok = original != nullptr && original != HGDI_ERROR;
+    BackBuffer buffer;
+    bool ok = build_back_buffer(buffer, nullptr, c.width, c.height) ||
+              fail("cannot build a back buffer of the case's size");
+    HBITMAP bitmap = buffer.surface.bitmap;
     BITMAP info = {};
     if (ok && (GetObject(bitmap, sizeof info, &info) == 0 || info.bmBitsPixel != 32)) {
         ok = fail("the compatible bitmap is not 32 bits a pixel");
@@ -76,31 +77,20 @@ bool capture(HDC screen, const TextCase& c, const std::string& path, bool facts,
         ok = fail("SetBitmapBits failed");
     }
     if (ok && facts) {
-        ok = write_font_facts(dc, facts_path);
+        ok = write_font_facts(buffer.surface.dc, facts_path);
     }
     if (ok) {
         // Through the program's own GDI backend, as a frame's text operation is drawn.
         DrawingSurface frame;
         draw_text(frame, c.text.c_str(), c.left, c.top, c.right, c.bottom);
-        GdiSurface target;
-        target.dc = dc;
-        target.bitmap = bitmap;
-        gdi_replay(target, frame);
+        gdi_replay(buffer.surface, frame);
         GdiFlush();
         if (GetBitmapBits(bitmap, static_cast<LONG>(bytes), store.data()) !=
             static_cast<LONG>(bytes)) {
             ok = fail("GetBitmapBits failed");
         }
     }
-    if (dc != nullptr) {
-        if (original != nullptr && original != HGDI_ERROR) {
-            SelectObject(dc, original);
-        }
-        DeleteDC(dc);
-    }
-    if (bitmap != nullptr) {
-        DeleteObject(bitmap);
-    }
+    release_back_buffer(buffer);
     if (!ok) {
         return false;
     }
@@ -122,11 +112,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string dir = argv[2];
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) {
-        fail("no screen DC");
-        return 1;
-    }
     std::string line;
     int n = 0;
     bool ok = true;
@@ -140,10 +125,9 @@ int main(int argc, char** argv) {
             ok = fail("case line \"" + line + "\": " + error);
             break;
         }
-        ok = capture(screen, c, dir + "/" + std::to_string(n) + ".raw", n == 0, dir + "/font.txt");
+        ok = capture(c, dir + "/" + std::to_string(n) + ".raw", n == 0, dir + "/font.txt");
         ++n;
     }
-    ReleaseDC(nullptr, screen);
     if (ok && n == 0) {
         ok = fail("no cases");
     }
