@@ -8,9 +8,13 @@ bool run_timer_event(AppState& state, DrawingSurface& frame, int width, int heig
     if (width <= 0 || height <= 0) {
         return false;
     }
+    tick(state);
+    draw_timer_frame(state, frame, width, height);
+    return true;
+}
+
+void draw_timer_frame(const AppState& state, DrawingSurface& frame, int width, int height) {
     frame.ops.clear();
     clear_white(frame);
-    tick(state);
     draw_frame(state, frame, width, height);
-    return true;
 }

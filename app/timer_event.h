@@ -9,3 +9,7 @@
 // tick, at width x height. A view without pixels (before the first size, while minimised) does
 // nothing, the simulation included, and returns false.
 bool run_timer_event(AppState& state, DrawingSurface& frame, int width, int height);
+
+// The frame part alone: the frame's operations replaced with a clear to white and the picture
+// of the state as it is, for a run that ticks without drawing and wants a frame now and then.
+void draw_timer_frame(const AppState& state, DrawingSurface& frame, int width, int height);

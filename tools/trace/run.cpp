@@ -3,7 +3,6 @@
 
 #include "app/timer_event.h"
 #include "controls/keys.h"
-#include "display/panel.h"
 #include "sim/tick.h"
 #include "tools/trace/csv.h"
 
@@ -11,9 +10,7 @@ namespace {
 
 // The frame as the timer event leaves it, drawn from the state after a tick that only ticked.
 void draw_tick_frame(const AppState& state, TickFrames& frames) {
-    frames.frame.ops.clear();
-    clear_white(frames.frame);
-    draw_frame(state, frames.frame, frames.width, frames.height);
+    draw_timer_frame(state, frames.frame, frames.width, frames.height);
 }
 
 // A frame owed is drawn before anything else changes the state: the key events after the
