@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/timer_event.h"
 #include "bench/ratio_reporter.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text.h"
 #include "display/raster/text_font.h"
+#include "drive/timer_event.h"
 #include "sim/state.h"
 #include "tests/readout_font.h"
 #include "tests/started_state.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "drive/car_file.h"
 #include "sim/state.h"
-#include "tools/trace/car_file.h"
 
 namespace {
 

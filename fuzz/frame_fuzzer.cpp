@@ -29,7 +29,7 @@
 #include "sim/state.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
-#include "soundness.h"
+#include "tests/soundness.h"
 
 namespace {
 

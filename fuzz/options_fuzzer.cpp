@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_arguments.h"
-#include "tools/trace/options.h"
+#include "programs/trace/options.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/trace/script.h"
+#include "drive/script.h"
 
 namespace {
 

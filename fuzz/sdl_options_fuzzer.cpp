@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sdl/options.h"
 #include "fuzz/fuzz_arguments.h"
-#include "tools/trace/options.h"
+#include "programs/sdl/options.h"
+#include "programs/trace/options.h"
 
 namespace {
 

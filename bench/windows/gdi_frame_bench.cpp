@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/windows/back_buffer.h"
-#include "app/windows/frame.h"
+#include "programs/windows/back_buffer.h"
+#include "programs/windows/frame.h"
 #include "sim/state.h"
 #include "tests/started_state.h"
 

@@ -1,0 +1,302 @@
+// The car file's reader: TOML parsed by toml++, then every key and value checked.
+#include "drive/car_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+// The fuzz build's toml++ without its assertions (cmake/tomlplusplus.cmake says why).
+#if defined(ROLLVEX_TOML_NO_ASSERT)
+#define TOML_ASSERT(expr) static_assert(true)
+#endif
+#include <toml++/toml.h>
+
+#include "drive/file_read.h"
+#include "drive/script.h"
+
+const CarFileKey car_file_keys[] = {
+    {"wheelbase", "m", "distance between the axles; half of it is the lever of the yaw speed",
+     &CarType::wheelbase},
+    {"cg_to_front_axle", "m", "reference point forward to the front axle: lever of its force",
+     &CarType::cg_to_front_axle},
+    {"cg_to_rear_axle", "m", "reference point back to the rear axle: lever of its force",
+     &CarType::cg_to_rear_axle},
+    {"mass", "kg", "mass of the car", &CarType::mass},
+    {"inertia", "kg*m^2", "moment of inertia about the vertical axis", &CarType::inertia},
+    {"body_length", "m", "outline along the forward axis (drawing only)", &CarType::body_length},
+    {"body_width", "m", "outline across the car; the wheels sit on its sides (drawing only)",
+     &CarType::body_width},
+    {"wheel_length", "m", "wheel outline along its rolling direction (drawing only)",
+     &CarType::wheel_length},
+    {"wheel_width", "m", "wheel outline across (drawing only)", &CarType::wheel_width},
+};
+const std::size_t car_file_key_count = sizeof car_file_keys / sizeof car_file_keys[0];
+
+namespace {
+
+// The whole file into text. False and a message when it cannot be opened or read, or is larger
+// than car_file_max_bytes.
+bool read_whole_file(const std::string& path, std::string& text, std::string& message) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        message = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool too_large = false;
+    const auto take = [&](const char* data, std::size_t size) {
+        too_large = text.size() + size > car_file_max_bytes;
+        if (!too_large) {
+            text.append(data, size);
+        }
+        return !too_large;
+    };
+    bool ok = read_in_pieces(file, path, take, message);
+    if (ok && too_large) {
+        message = "cannot read " + path + ": larger than " + std::to_string(car_file_max_bytes) +
+                  " bytes, not a car file";
+        ok = false;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The shortest text that reads back as the same value.
+template <typename T> std::string number_text(T value) {
+    char buffer[64];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+const char* type_name(toml::node_type type) {
+    switch (type) {
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    default:
+        return "not a value";
+    }
+}
+
+std::string key_list() {
+    std::string list;
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        list += (i == 0 ? "" : ", ");
+        list += car_file_keys[i].name;
+    }
+    return list;
+}
+
+// One key's value as a float. False and the fault (without the place) when it is not a finite
+// number that is positive in single precision.
+bool car_value(const toml::node& node, float& out, std::string& fault) {
+    if (const toml::value<std::int64_t>* integer = node.as_integer()) {
+        std::int64_t v = integer->get();
+        if (v <= 0) {
+            fault = std::to_string(v) + " is not positive";
+            return false;
+        }
+        out = static_cast<float>(v); // every int64 lies inside the float range
+        return true;
+    }
+    const toml::value<double>* floating = node.as_floating_point();
+    if (floating == nullptr) {
+        fault = std::string("not a number (") + type_name(node.type()) + ")";
+        return false;
+    }
+    double v = floating->get();
+    if (!std::isfinite(v)) {
+        fault = std::string(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + " is not finite";
+        return false;
+    }
+    if (!(v > 0.0)) {
+        fault = number_text(v) + " is not positive";
+        return false;
+    }
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (v > static_cast<double>(largest)) {
+        fault = number_text(v) + " does not fit a float (at most " + number_text(largest) + ")";
+        return false;
+    }
+    float f = static_cast<float>(v);
+    if (!(f > 0.0f)) {
+        fault = number_text(v) + " is zero as a float (at least " +
+                number_text(std::numeric_limits<float>::denorm_min()) + ")";
+        return false;
+    }
+    out = f;
+    return true;
+}
+
+const CarFileKey* find_key(std::string_view name) {
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        if (name == car_file_keys[i].name) {
+            return &car_file_keys[i];
+        }
+    }
+    return nullptr;
+}
+
+// Where a fault lies, to report the one nearest the start of the file.
+struct Place {
+    toml::source_index line = 0;
+    toml::source_index column = 0;
+};
+
+bool before(const Place& a, const Place& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+// The first byte outside the ASCII range that is not in a comment, if any. toml++ 3.3 tests
+// such characters for Unicode whitespace in a table that reaches undefined behaviour for many
+// of them (U+00A1 to U+0499 among them, accented letters included); it reads comments without
+// that test. Keys and numbers are ASCII, so nothing a car file can use is lost, and a comment
+// may still hold a degree sign. The scan follows the strings only to tell a '#' that starts a
+// comment from one inside a string; past a fault of the file's form the parser stops anyway.
+bool find_non_ascii(std::string_view text, Place& at) {
+    enum class In { code, comment, basic, literal, multi_basic, multi_literal };
+    In in = In::code;
+    const std::string_view bom(utf8_bom, utf8_bom_bytes);
+    std::size_t i = text.substr(0, bom.size()) == bom ? bom.size() : 0;
+    std::size_t line_start = i;
+    toml::source_index line = 1;
+    auto triple = [&](char q) { return text.substr(i, 3) == std::string(3, q); };
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+            if (in != In::multi_basic && in != In::multi_literal) {
+                in = In::code; // a one-line string ends here too (a fault the parser reports)
+            }
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (in == In::comment) {
+                continue;
+            }
+            at = Place{line, static_cast<toml::source_index>(i - line_start + 1)};
+            return true;
+        }
+        switch (in) {
+        case In::code:
+            if (c == '#') {
+                in = In::comment;
+            } else if (c == '"' || c == '\'') {
+                bool multi = triple(c);
+                in = c == '"' ? (multi ? In::multi_basic : In::basic)
+                              : (multi ? In::multi_literal : In::literal);
+                i += multi ? 2 : 0;
+            }
+            break;
+        case In::comment:
+            break;
+        case In::basic:
+        case In::multi_basic:
+            if (c == '\\') {
+                // Past the escaped character; a newline or a byte outside ASCII after the
+                // backslash is left for the next turn of the loop.
+                if (i + 1 < text.size() && text[i + 1] != '\n' &&
+                    static_cast<unsigned char>(text[i + 1]) < 0x80) {
+                    ++i;
+                }
+            } else if (c == '"' && (in == In::basic || triple('"'))) {
+                // A closing run of up to five quotes: the last three close the string.
+                while (in == In::multi_basic && i + 1 < text.size() && text[i + 1] == '"') {
+                    ++i;
+                }
+                in = In::code;
+            }
+            break;
+        case In::literal:
+        case In::multi_literal:
+            if (c == '\'' && (in == In::literal || triple('\''))) {
+                while (in == In::multi_literal && i + 1 < text.size() && text[i + 1] == '\'') {
+                    ++i;
+                }
+                in = In::code;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool load_car_file(const std::string& path, CarType& type, std::string& message) {
+    if (path.empty()) {
+        message = "the car file's name is empty";
+        return false;
+    }
+    std::string text;
+    if (!read_whole_file(path, text, message)) {
+        return false;
+    }
+    Place non_ascii;
+    if (find_non_ascii(text, non_ascii)) {
+        message = path + ":" + std::to_string(non_ascii.line) + ":" +
+                  std::to_string(non_ascii.column) +
+                  ": a character outside ASCII (only comments may have them)";
+        return false;
+    }
+    toml::table table;
+    try {
+        table = toml::parse(text, path);
+    } catch (const toml::parse_error& error) {
+        const toml::source_position& at = error.source().begin;
+        message = path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                  ": TOML syntax error: " + std::string(error.description());
+        return false;
+    }
+
+    // All keys are checked; the fault reported is the first in the file (the table's order is
+    // the keys' sort order, not the file's).
+    CarType result = type;
+    bool failed = false;
+    Place first;
+    for (auto&& [key, node] : table) {
+        std::string fault;
+        Place at;
+        const CarFileKey* known = find_key(key.str());
+        float value = 0.0f;
+        if (known == nullptr) {
+            at = Place{key.source().begin.line, key.source().begin.column};
+            fault = "unknown key " + quote_word(key.str()) +
+                    " (the keys, at the top level: " + key_list() + ")";
+        } else if (!car_value(node, value, fault)) {
+            at = Place{node.source().begin.line, node.source().begin.column};
+            fault.insert(0, std::string(known->name) + ": ");
+        } else {
+            result.*(known->field) = value;
+            continue;
+        }
+        if (!failed || before(at, first)) {
+            failed = true;
+            first = at;
+            message = path + ":" + std::to_string(at.line) + ": ";
+            message += fault;
+        }
+    }
+    if (failed) {
+        return false;
+    }
+    type = result;
+    return true;
+}

@@ -1,0 +1,68 @@
+// Buffered output: one fwrite per full buffer, failures kept with their errno.
+#include "drive/output.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void write_out(OutputBuffer& out) {
+    if (out.used == 0 || out.failed) {
+        out.used = 0;
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(out.data.data(), 1, out.used, out.file) != out.used) {
+        out.failed = true;
+        out.error = errno;
+    }
+    out.used = 0;
+}
+
+} // namespace
+
+void open_output(OutputBuffer& out, std::FILE* file) {
+    out.file = file;
+    out.data.assign(output_buffer_bytes, '\0');
+    out.used = 0;
+    out.failed = false;
+    out.error = 0;
+    // The buffer here already gathers the writes; a second copy in stdio would only cost time.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+char* output_room(OutputBuffer& out, std::size_t bytes) {
+    if (out.data.size() - out.used < bytes) {
+        write_out(out);
+    }
+    if (out.failed) {
+        return nullptr;
+    }
+    return out.data.data() + out.used;
+}
+
+void output_text(OutputBuffer& out, std::string_view text) {
+    while (!text.empty() && !out.failed) {
+        std::size_t room = out.data.size() - out.used;
+        if (room == 0) {
+            write_out(out);
+            continue;
+        }
+        std::size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(out.data.data() + out.used, text.data(), n);
+        out.used += n;
+        text.remove_prefix(n);
+    }
+}
+
+bool finish_output(OutputBuffer& out) {
+    write_out(out);
+    if (!out.failed) {
+        errno = 0;
+        if (std::fflush(out.file) != 0 || std::ferror(out.file)) {
+            out.failed = true;
+            out.error = errno;
+        }
+    }
+    return !out.failed;
+}

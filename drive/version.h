@@ -1,0 +1,5 @@
+// The project's version, which every program's --version prints after its own name. Raised
+// with every change of the options, the CSV columns, the script language or the car file.
+#pragma once
+
+constexpr const char* project_version = "2.0";

@@ -1,0 +1,216 @@
+// The encoder as a POSIX child process: posix_spawn with an argument vector (no shell), a pipe
+// for its input that only it holds open for reading, and its standard error in a temporary
+// file so that a chatty encoder can never block on a full pipe.
+#include "platform/encoder_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+// Bytes of the encoder's standard error kept for the message: its last lines.
+constexpr long kept_error_bytes = 2000;
+
+// Pipe buffer asked for, in bytes: 1 MiB, the usual unprivileged limit on Linux.
+constexpr int pipe_bytes = 1 << 20;
+
+std::string reason(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The last lines the encoder wrote to its standard error, without the final newline.
+std::string error_tail(std::FILE* errors) {
+    if (errors == nullptr || std::fflush(errors) != 0 || std::fseek(errors, 0, SEEK_END) != 0) {
+        return "";
+    }
+    long size = std::ftell(errors);
+    long from = size > kept_error_bytes ? size - kept_error_bytes : 0;
+    if (size <= 0 || std::fseek(errors, from, SEEK_SET) != 0) {
+        return "";
+    }
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), errors));
+    if (from > 0) {
+        std::size_t line = text.find('\n');
+        text.erase(0, line == std::string::npos ? 0 : line + 1);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void close_input(EncoderProcess& encoder) {
+    if (encoder.input >= 0) {
+        close(encoder.input);
+        encoder.input = -1;
+    }
+}
+
+// Waits for the child; its wait status, or -1.
+int wait_child(EncoderProcess& encoder) {
+    int status = -1;
+    if (encoder.pid > 0) {
+        while (waitpid(static_cast<pid_t>(encoder.pid), &status, 0) < 0 && errno == EINTR) {
+        }
+        encoder.pid = -1;
+    }
+    return status;
+}
+
+void close_errors(EncoderProcess& encoder) {
+    if (encoder.errors != nullptr) {
+        std::fclose(encoder.errors);
+        encoder.errors = nullptr;
+    }
+}
+
+} // namespace
+
+std::string find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr || name.empty()) {
+        return "";
+    }
+    const std::string folders = path;
+    std::size_t at = 0;
+    while (at <= folders.size()) {
+        std::size_t end = folders.find(':', at);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        // An empty entry is no folder here: the current folder is never searched by accident.
+        if (end > at) {
+            std::string candidate = folders.substr(at, end - at);
+            candidate += '/';
+            candidate += name;
+            if (is_executable_file(candidate)) {
+                return candidate;
+            }
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+bool start_encoder(EncoderProcess& encoder, const std::string& program,
+                   const std::vector<std::string>& args, std::string& message) {
+    // A write to an encoder that has ended must fail with EPIPE, not end this process.
+    std::signal(SIGPIPE, SIG_IGN);
+    encoder.errors = std::tmpfile();
+    if (encoder.errors == nullptr) {
+        message = "cannot make a temporary file for the encoder's messages: " + reason(errno);
+        return false;
+    }
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        message = "cannot make a pipe to the encoder: " + reason(errno);
+        close_errors(encoder);
+        return false;
+    }
+    // Our end must not leak into the child, or it would never see the end of its input.
+    fcntl(pipe_fds[1], F_SETFD, FD_CLOEXEC);
+#ifdef F_SETPIPE_SZ
+    // A frame is megabytes: a larger pipe (Linux) halves the system time of passing it on.
+    // Refused beyond the system's limit, which only costs speed.
+    fcntl(pipe_fds[1], F_SETPIPE_SZ, pipe_bytes);
+#endif
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fileno(encoder.errors), STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[0]);
+    if (error != 0) {
+        close(pipe_fds[1]);
+        close_errors(encoder);
+        message = "cannot start " + program + ": " + reason(error);
+        return false;
+    }
+    encoder.pid = pid;
+    encoder.input = pipe_fds[1];
+    return true;
+}
+
+bool write_encoder(EncoderProcess& encoder, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(encoder.input, p, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool finish_encoder(EncoderProcess& encoder, std::string& message) {
+    close_input(encoder);
+    const int status = wait_child(encoder);
+    const std::string said = error_tail(encoder.errors);
+    close_errors(encoder);
+    const bool exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (exited_well && said.empty()) {
+        return true;
+    }
+    // An encoder that reported an error may still exit with 0 (a failed write of the file's
+    // end, say): its file is not trusted either.
+    if (exited_well) {
+        message = "the encoder reported an error";
+    } else if (status == -1) {
+        message = "the encoder could not be waited for";
+    } else if (WIFEXITED(status)) {
+        message = "the encoder failed with exit status " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        message = "the encoder was ended by signal " + std::to_string(WTERMSIG(status));
+    } else {
+        message = "the encoder failed";
+    }
+    if (!said.empty()) {
+        message += ":\n" + said;
+    }
+    return false;
+}
+
+void stop_encoder(EncoderProcess& encoder) {
+    if (encoder.pid > 0) {
+        kill(static_cast<pid_t>(encoder.pid), SIGTERM);
+    }
+    close_input(encoder);
+    wait_child(encoder);
+    close_errors(encoder);
+}
+
+bool stderr_is_terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}

@@ -1,0 +1,108 @@
+// rollvex-trace: reads a script from a file or standard input, checks all of it, runs it on a
+// fresh state and prints CSV rows or the final frame's drawing operations, or hands the run to
+// the picture writer for --png and --video.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "drive/car_file.h"
+#include "drive/file_read.h"
+#include "drive/frame_dump.h"
+#include "drive/output.h"
+#include "drive/run.h"
+#include "drive/script.h"
+#include "platform/binary_stdout.h"
+#include "programs/trace/options.h"
+#include "programs/trace/pictures.h"
+#include "sim/state.h"
+
+namespace {
+
+constexpr int exit_output_failed = 1;
+constexpr int exit_bad_input = 2;
+
+int bad_input(const std::string& message) {
+    std::fprintf(stderr, "rollvex-trace: %s\n", message.c_str());
+    return exit_bad_input;
+}
+
+// Writes out what is held; the exit status, with the reason on stderr when writing failed.
+int finish(OutputBuffer& out) {
+    if (finish_output(out)) {
+        return 0;
+    }
+    std::fprintf(stderr, "rollvex-trace: cannot write output: %s\n",
+                 out.error != 0 ? std::strerror(out.error) : "write error");
+    return exit_output_failed;
+}
+
+// Reads and checks the whole script. False after printing the fault.
+bool read_script(const TraceOptions& options, ScriptReader& reader, int& status) {
+    const std::string& path = options.script_path;
+    if (options.script_named && path.empty()) {
+        // An unset variable ("$SCRIPT") must not silently read standard input.
+        status = bad_input("cannot open '': empty file name");
+        return false;
+    }
+    bool from_stdin = !options.script_named || path == "-";
+    const std::string name = from_stdin ? "<stdin>" : path;
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        status = bad_input("cannot open " + name + ": " + std::strerror(errno));
+        return false;
+    }
+    std::string message;
+    const bool ok = read_script_from(file, name, reader, message);
+    if (!from_stdin) {
+        std::fclose(file);
+    }
+    if (!ok) {
+        status = bad_input(message);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    use_binary_stdout();
+    TraceOptions options;
+    std::string message;
+    if (!parse_arguments(argc, argv, options, message)) {
+        return bad_input(message);
+    }
+    OutputBuffer out;
+    open_output(out, stdout);
+    if (options.help || options.version) {
+        output_text(out, options.help ? usage_text() : version_text());
+        return finish(out);
+    }
+
+    int status = 0;
+    ScriptReader reader;
+    if (!read_script(options, reader, status)) {
+        return status;
+    }
+    // The car file is read before the run, so that a bad one writes nothing.
+    CarType car_type;
+    load_default_car_type(car_type);
+    if (options.car && !load_car_file(options.car_path, car_type, message)) {
+        return bad_input(message);
+    }
+
+    if (options.png || options.video) {
+        return run_pictures(options, reader.commands, car_type);
+    }
+
+    // Zeroed as at process start, then initialised as at window creation.
+    std::unique_ptr<AppState> state(new AppState());
+    init_state(*state);
+    state->car_type = car_type; // car.type already points at it
+    run_commands(*state, reader.commands, writes_rows(options) ? &out : nullptr);
+    if (lists_frame(options) && !out.failed) {
+        write_frame(*state, options.frame_width, options.frame_height, out);
+    }
+    return finish(out);
+}
