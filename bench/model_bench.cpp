@@ -15,6 +15,8 @@
 #include "sim/physics.h"
 #include "sim/tick.h"
 
+using namespace rollvex;
+
 namespace {
 
 // A car cornering at full throttle with the wheels turned by 0.1 rad: it settles on a circle at

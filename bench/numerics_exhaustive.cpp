@@ -21,6 +21,8 @@
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
+using namespace rollvex;
+
 namespace {
 
 struct Options {

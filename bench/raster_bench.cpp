@@ -21,6 +21,8 @@
 #include "tests/readout_font.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 struct Size {

@@ -12,6 +12,9 @@
 
 #if __has_include("numerics/trig.h")
 #include "numerics/trig.h"
+
+using namespace rollvex;
+
 #define ROLLVEX_HAVE_CORRECT_TRIG 1
 #endif
 

@@ -3,6 +3,8 @@
 
 #include "controls/keys.h"
 
+namespace rollvex {
+
 const KeyName key_names[] = {
     {"up", key::up},          {"down", key::down},   {"left", key::left},
     {"right", key::right},    {"shift", key::shift}, {"space", key::space},
@@ -46,3 +48,5 @@ const KeyName* find_key_code(std::uint32_t code) {
     }
     return nullptr;
 }
+
+} // namespace rollvex

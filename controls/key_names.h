@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace rollvex {
+
 struct KeyName {
     std::string_view name; // lower case
     std::uint32_t code;
@@ -25,3 +27,5 @@ const KeyName* find_key_name(std::string_view name);
 
 // The entry of a code, or nullptr for a code without a name.
 const KeyName* find_key_code(std::uint32_t code);
+
+} // namespace rollvex

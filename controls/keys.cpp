@@ -2,6 +2,8 @@
 // steps leave it just below pi/4 and a ninth is still taken: it stops near +-9*pi/32.
 #include "controls/keys.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -81,3 +83,5 @@ bool handle_key(AppState& state, std::uint32_t key_code) {
     state.rear_slip = key_code == key::del || key_code == key::space;
     return quit_requested;
 }
+
+} // namespace rollvex

@@ -5,6 +5,8 @@
 
 #include "sim/state.h"
 
+namespace rollvex {
+
 // Virtual-key codes the handler knows (the values of the platform's VK_ constants).
 namespace key {
 constexpr std::uint32_t space = 0x20;
@@ -27,3 +29,5 @@ constexpr std::uint32_t f12 = 0x7B;
 // without an action only release the brake and clear the slip switches. Returns true for Esc,
 // which asks the caller to end the program.
 bool handle_key(AppState& state, std::uint32_t key_code);
+
+} // namespace rollvex

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace rollvex {
+
 namespace {
 
 void append_ints(std::string& line, const int* args, int count) {
@@ -65,3 +67,5 @@ std::string format_draw_op(const DrawOp& op) {
     line += '\n';
     return line;
 }
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 
 #include "display/surface.h"
 
+namespace rollvex {
+
 // One operation as a line, newline included:
 //   line X0 Y0 X1 Y1 0xBBGGRR
 //   ellipse LEFT TOP RIGHT BOTTOM 0xBBGGRR
@@ -15,3 +17,5 @@
 // Colours have at least six lowercase hex digits. In TEXT, a backslash, a double quote and
 // every byte outside printable ASCII are written as \xNN, so any text stays on one line.
 std::string format_draw_op(const DrawOp& op);
+
+} // namespace rollvex

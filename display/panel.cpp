@@ -8,6 +8,8 @@
 #include "display/world_view.h"
 #include "numerics/trig.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -95,3 +97,5 @@ void draw_frame(const AppState& state, DrawingSurface& surface, int width, int h
     draw_world(state, surface, width, height);
     draw_panel(state, surface);
 }
+
+} // namespace rollvex

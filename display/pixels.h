@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rollvex {
+
 // Truncates towards zero. Values beyond the int range (a far-off point, a huge zoom) saturate
 // and NaN becomes 0, so no coordinate conversion is ever undefined.
 inline int trunc_pixel(double v) {
@@ -18,3 +20,5 @@ inline int trunc_pixel(double v) {
     }
     return static_cast<int>(v);
 }
+
+} // namespace rollvex

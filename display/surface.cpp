@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+namespace rollvex {
+
 static DrawOp& append(DrawingSurface& surface, DrawKind kind, std::initializer_list<int> args,
                       Colour colour) {
     DrawOp& op = surface.ops.emplace_back();
@@ -37,3 +39,5 @@ void draw_text(DrawingSurface& surface, const char* text, int left, int top, int
                int bottom) {
     append(surface, DrawKind::text, {left, top, right, bottom}, colour_black).text = text;
 }
+
+} // namespace rollvex

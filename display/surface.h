@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace rollvex {
+
 // A 24-bit colour laid out 0x00BBGGRR (red in the low byte).
 using Colour = std::uint32_t;
 
@@ -48,3 +50,5 @@ void draw_arc(DrawingSurface& surface, int left, int top, int right, int bottom,
 // Black text on white, centred between left and right, starting at the top edge, clipped to
 // the rectangle.
 void draw_text(DrawingSurface& surface, const char* text, int left, int top, int right, int bottom);
+
+} // namespace rollvex

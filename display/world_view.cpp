@@ -7,6 +7,8 @@
 #include "display/pixels.h"
 #include "numerics/trig.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr Colour trail_colour = 0xE6E6E6; // light grey
@@ -205,3 +207,5 @@ void draw_world(const AppState& state, DrawingSurface& surface, int width, int h
         draw_axle_line(surface, rear_left, state.car.heading);
     }
 }
+
+} // namespace rollvex

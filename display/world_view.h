@@ -4,6 +4,8 @@
 #include "display/surface.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // The car's screen position for one frame, in pixels (single precision).
 struct ViewOrigin {
     float x = 0.0f;
@@ -15,3 +17,5 @@ ViewOrigin view_origin(const AppState& state, int width, int height);
 
 // Draws the world view of a width x height picture.
 void draw_world(const AppState& state, DrawingSurface& surface, int width, int height);
+
+} // namespace rollvex

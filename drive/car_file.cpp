@@ -20,6 +20,8 @@
 #include "drive/file_read.h"
 #include "drive/script.h"
 
+namespace rollvex {
+
 const CarFileKey car_file_keys[] = {
     {"wheelbase", "m", "distance between the axles; half of it is the lever of the yaw speed",
      &CarType::wheelbase},
@@ -300,3 +302,5 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
     type = result;
     return true;
 }
+
+} // namespace rollvex

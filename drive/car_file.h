@@ -21,6 +21,8 @@
 
 #include "sim/state.h"
 
+namespace rollvex {
+
 // The key of each CarType field in the file, with its unit and meaning.
 struct CarFileKey {
     const char* name;
@@ -43,3 +45,5 @@ constexpr std::size_t car_file_max_bytes = 1 << 20;
 // ..." for the file's form, "cannot open PATH: ..." and "cannot read PATH: ..." for the file
 // itself.
 bool load_car_file(const std::string& path, CarType& type, std::string& message);
+
+} // namespace rollvex

@@ -7,6 +7,8 @@
 #include "drive/number_format.h"
 #include "sim/state_fields.h"
 
+namespace rollvex {
+
 namespace {
 
 char* format_count(char* out, std::uint64_t value) {
@@ -64,3 +66,5 @@ std::size_t format_csv_row(char* out, std::uint64_t tick, const AppState& state)
     *p++ = '\n';
     return static_cast<std::size_t>(p - out);
 }
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 #include "drive/timing.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // The header line, with its newline.
 const std::string& csv_header();
 
@@ -22,3 +24,5 @@ std::size_t format_csv_row(char* out, std::uint64_t tick, const AppState& state)
 // The time column of a tick: tick / 100 seconds with exactly two decimals ("0.01", "1.00",
 // "184467440737095516.15"); returns the end of the text (at most 21 bytes).
 char* format_tick_time(char* out, std::uint64_t tick);
+
+} // namespace rollvex

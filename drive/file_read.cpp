@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+namespace rollvex {
+
 bool read_in_pieces(std::FILE* file, const std::string& name,
                     const std::function<bool(const char* data, std::size_t size)>& take,
                     std::string& message) {
@@ -43,3 +45,5 @@ bool read_script_from(std::FILE* file, const std::string& name, ScriptReader& re
     }
     return true;
 }
+
+} // namespace rollvex

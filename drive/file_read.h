@@ -9,6 +9,8 @@
 
 #include "drive/script.h"
 
+namespace rollvex {
+
 // Pieces of at most this many bytes.
 constexpr std::size_t file_read_chunk_bytes = std::size_t{1} << 16;
 
@@ -23,3 +25,5 @@ bool read_in_pieces(std::FILE* file, const std::string& name,
 // or "NAME:LINE: FAULT" when the script has a fault.
 bool read_script_from(std::FILE* file, const std::string& name, ScriptReader& reader,
                       std::string& message);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include "display/draw_op_format.h"
 #include "display/panel.h"
 
+namespace rollvex {
+
 void write_frame(const AppState& state, int width, int height, OutputBuffer& out) {
     DrawingSurface surface;
     draw_frame(state, surface, width, height);
@@ -11,3 +13,5 @@ void write_frame(const AppState& state, int width, int height, OutputBuffer& out
         output_text(out, format_draw_op(op));
     }
 }
+
+} // namespace rollvex

@@ -5,5 +5,9 @@
 #include "drive/output.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // Draws the frame of a width x height view for the state and writes its operations in order.
 void write_frame(const AppState& state, int width, int height, OutputBuffer& out);
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 #include "drive/script.h"
 #include "drive/timing.h"
 
+namespace rollvex {
+
 namespace {
 
 // A side: decimal digits only, at least one, 1 ... max_frame_side.
@@ -35,3 +37,5 @@ bool parse_frame_size(std::string_view text, int& width, int& height, std::strin
     height = h;
     return true;
 }
+
+} // namespace rollvex

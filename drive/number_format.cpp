@@ -5,6 +5,8 @@
 
 #include <charconv>
 
+namespace rollvex {
+
 namespace {
 
 constexpr int single_digits = 9;  // significant digits that make a float read back exactly
@@ -21,3 +23,5 @@ char* format_double(char* out, double value) {
     return std::to_chars(out, out + number_max, value, std::chars_format::general, double_digits)
         .ptr;
 }
+
+} // namespace rollvex

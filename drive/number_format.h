@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace rollvex {
+
 // Room one formatted number can take (the longest is "-2.2250738585072014e-308", 24 bytes).
 constexpr std::size_t number_max = 32;
 
@@ -12,3 +14,5 @@ char* format_single(char* out, float value);
 
 // A double-precision value exactly as %.17g prints it; returns the end of the text.
 char* format_double(char* out, double value);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace rollvex {
+
 namespace {
 
 void write_out(OutputBuffer& out) {
@@ -66,3 +68,5 @@ bool finish_output(OutputBuffer& out) {
     }
     return !out.failed;
 }
+
+} // namespace rollvex

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rollvex {
+
 struct OutputBuffer {
     std::FILE* file = nullptr;
     std::vector<char> data; // bytes not yet handed to the stream
@@ -36,3 +38,5 @@ void output_text(OutputBuffer& out, std::string_view text);
 
 // Writes out everything held and flushes the stream. Returns false if any write failed.
 bool finish_output(OutputBuffer& out);
+
+} // namespace rollvex

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace rollvex {
+
 namespace {
 
 // What libpng's error callback leaves for write_png: the message, and where to jump back to.
@@ -84,3 +86,5 @@ bool write_png(std::FILE* file, PixelView view, std::string& message) {
     }
     return ok;
 }
+
+} // namespace rollvex

@@ -1,6 +1,8 @@
 // Walking a script's commands event by event.
 #include "drive/replay.h"
 
+namespace rollvex {
+
 namespace {
 
 // Events one command stands for: a tap is a press and a release.
@@ -39,3 +41,5 @@ bool take_replay_tick(Replay& replay) {
     advance(replay);
     return true;
 }
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 
 #include "drive/script.h"
 
+namespace rollvex {
+
 struct Replay {
     std::vector<Command> commands;
     std::size_t command = 0; // the command being played
@@ -24,3 +26,5 @@ bool next_replay_key(Replay& replay, std::uint32_t& key_code);
 // Takes one tick when the next thing is a tick. False when a key event comes first or the
 // script is over.
 bool take_replay_tick(Replay& replay);
+
+} // namespace rollvex

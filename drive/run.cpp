@@ -6,6 +6,8 @@
 #include "drive/timer_event.h"
 #include "sim/tick.h"
 
+namespace rollvex {
+
 namespace {
 
 // The frame as the timer event leaves it, drawn from the state after a tick that only ticked.
@@ -92,3 +94,5 @@ std::uint64_t script_ticks(const std::vector<Command>& commands) {
     }
     return ticks;
 }
+
+} // namespace rollvex

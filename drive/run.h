@@ -10,6 +10,8 @@
 #include "drive/script.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 struct RunResult {
     std::uint64_t ticks = 0; // ticks run
     bool quit = false;       // ended by Esc before the end of the script
@@ -41,3 +43,5 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands, Ou
 
 // Ticks in the commands, Esc not taken into account: the most a run can draw.
 std::uint64_t script_ticks(const std::vector<Command>& commands);
+
+} // namespace rollvex

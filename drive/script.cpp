@@ -6,6 +6,8 @@
 
 #include "controls/key_names.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr std::size_t quoted_bytes = 40;
@@ -328,3 +330,5 @@ bool parse_script(std::string_view text, std::vector<Command>& commands, ScriptE
     commands = std::move(reader.commands);
     return true;
 }
+
+} // namespace rollvex

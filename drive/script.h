@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rollvex {
+
 // Largest count one command may carry. With the total below it keeps a run to hours, not days.
 constexpr std::uint64_t max_count = 10'000'000'000;
 
@@ -89,3 +91,5 @@ bool parse_key(std::string_view word, std::uint32_t& code, std::string& message)
 // A word as quoted in a message: printable ASCII as it is, other bytes as \xNN, cut after
 // 40 bytes with "..." so that a binary line gives a readable message.
 std::string quote_word(std::string_view word);
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 
 #include "drive/file_read.h"
 
+namespace rollvex {
+
 namespace {
 
 std::string reason(int error, const char* otherwise) {
@@ -33,3 +35,5 @@ bool read_script_file(const std::string& path, std::vector<Command>& commands,
     commands = std::move(reader.commands);
     return true;
 }
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 #include "controls/key_names.h"
 #include "drive/csv.h"
 
+namespace rollvex {
+
 namespace {
 
 // A folder under the name would only fail the rename at the end, after the whole session: it is
@@ -125,3 +127,5 @@ void abandon_session_files(SessionFiles& files) {
     abandon_staged(files.script);
     abandon_staged(files.csv);
 }
+
+} // namespace rollvex

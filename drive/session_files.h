@@ -10,6 +10,8 @@
 #include "drive/staged_file.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 struct SessionFiles {
     StagedFile script; // open while a script is being written
     StagedFile csv;    // open while CSV rows are being written
@@ -35,3 +37,5 @@ bool commit_session_files(SessionFiles& files, std::string& message);
 
 // Removes the staging files; nothing is written under the names asked for.
 void abandon_session_files(SessionFiles& files);
+
+} // namespace rollvex

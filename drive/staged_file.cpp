@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace rollvex {
+
 namespace {
 
 // Staging names tried before giving up: another run writing the same name at the same time
@@ -122,3 +124,5 @@ void abandon_staged(StagedFile& staged) {
         staged.staging_path.clear();
     }
 }
+
+} // namespace rollvex

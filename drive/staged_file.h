@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace rollvex {
+
 struct StagedFile {
     std::string path;         // the name asked for
     std::string staging_path; // where the bytes go until commit: beside it, same folder
@@ -33,3 +35,5 @@ bool reserve_staged(StagedFile& staged, const std::string& path, const std::stri
 // Renames a reserved staging file, written by then, to its name. False with a message, and the
 // staging file removed, when the rename failed.
 bool rename_staged(StagedFile& staged, std::string& message);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include "display/panel.h"
 #include "sim/tick.h"
 
+namespace rollvex {
+
 bool run_timer_event(AppState& state, DrawingSurface& frame, int width, int height) {
     if (width <= 0 || height <= 0) {
         return false;
@@ -18,3 +20,5 @@ void draw_timer_frame(const AppState& state, DrawingSurface& frame, int width, i
     clear_white(frame);
     draw_frame(state, frame, width, height);
 }
+
+} // namespace rollvex

@@ -5,6 +5,8 @@
 #include "display/surface.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // Replaces the frame's operations with a clear to white and the picture of the state after one
 // tick, at width x height. A view without pixels (before the first size, while minimised) does
 // nothing, the simulation included, and returns false.
@@ -13,3 +15,5 @@ bool run_timer_event(AppState& state, DrawingSurface& frame, int width, int heig
 // The frame part alone: the frame's operations replaced with a clear to white and the picture
 // of the state as it is, for a run that ticks without drawing and wants a frame now and then.
 void draw_timer_frame(const AppState& state, DrawingSurface& frame, int width, int height);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace rollvex {
+
 // The timer event's period: one tick of 0.01 s (sim/tick.h) every 16 ms of real time, so
 // simulated time runs at 0.625 of real time.
 constexpr unsigned frame_period_ms = 16;
@@ -27,3 +29,5 @@ constexpr int max_frame_side = 16384;
 // command line and the help take it.
 constexpr const char* video_frame_rate = "62.5";
 static_assert(frame_period_ms == 16, "video_frame_rate is 1000 / frame_period_ms");
+
+} // namespace rollvex

@@ -15,6 +15,8 @@
 #include "drive/car_file.h"
 #include "sim/state.h"
 
+using namespace rollvex;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {

@@ -31,6 +31,8 @@
 #include "sim/tick.h"
 #include "tests/soundness.h"
 
+using namespace rollvex;
+
 namespace {
 
 // Ticks and frames per input at most, so that one input stays well under a second.

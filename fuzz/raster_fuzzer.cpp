@@ -9,6 +9,8 @@
 
 #include "display/raster/rasterize.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr std::uint32_t guard_word = 0xA5A5A5A5;

@@ -12,6 +12,8 @@
 
 #include "drive/script.h"
 
+using namespace rollvex;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {

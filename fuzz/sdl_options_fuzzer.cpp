@@ -13,6 +13,8 @@
 #include "programs/sdl/options.h"
 #include "programs/trace/options.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr std::size_t max_arguments = 24;

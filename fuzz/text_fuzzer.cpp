@@ -11,6 +11,8 @@
 #include "display/raster/text.h"
 #include "display/raster/text_font.h"
 
+using namespace rollvex;
+
 namespace {
 
 const TextFont& installed_font() {

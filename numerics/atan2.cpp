@@ -8,7 +8,7 @@
 #include "numerics/tables.h"
 #include "numerics/trig.h"
 
-namespace cr {
+namespace rollvex::cr {
 namespace {
 
 using namespace detail;
@@ -127,4 +127,4 @@ double atan2(double y, double x) {
     return slow_atan2({scale(num, -shift), scale(den, -shift), swapped, xn, yn, theta.hi});
 }
 
-} // namespace cr
+} // namespace rollvex::cr

@@ -8,7 +8,7 @@
 #include "numerics/double_double.h"
 #include "numerics/tables.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // The largest error is at the first table point with the quotient near 1/128, where the
 // result is half of atan(1/64) and the roundings of the small terms count twice: about 2^-65.5
@@ -60,4 +60,4 @@ inline DoubleDouble atan_reduced(double num, double den) {
     return fast_two_sum(s.hi, (s.lo + a.lo) + (t.lo + rest));
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

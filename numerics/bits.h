@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 inline std::uint64_t to_bits(double x) {
     std::uint64_t b = 0;
@@ -79,4 +79,4 @@ inline int exponent_of(double x) {
     return integer_form(x).e + 52;
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -2,7 +2,7 @@
 // split each factor in halves (Veltkamp), so nothing depends on a fused multiply-add.
 #pragma once
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // hi + lo with |lo| <= ulp(hi)/2.
 struct DoubleDouble {
@@ -69,4 +69,4 @@ inline DoubleDouble dd_div(DoubleDouble a, DoubleDouble b) {
     return fast_two_sum(q, r / b.hi);
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -4,7 +4,7 @@
 #include "numerics/bits.h"
 #include "numerics/wide_mul.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 namespace {
 
 constexpr int zero_top_bit = -100000;
@@ -248,4 +248,4 @@ double to_double_nearest(const Fixed& a) {
     return a.negative ? -v : v;
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // The slow path's highest precision has 24 fraction limbs.
 constexpr int max_fraction_limbs = 24;
@@ -78,4 +78,4 @@ int top_bit(const Fixed& a);
 // The double nearest a (ties to even), for values in the normal range or zero.
 double to_double_nearest(const Fixed& a);
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -8,7 +8,7 @@
 #include "numerics/tables.h"
 #include "numerics/wide_mul.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 Reduced payne_hanek(double x) {
     const IntegerForm f = integer_form(x); // x = m * 2^e, e >= -38 here
@@ -61,4 +61,4 @@ Reduced payne_hanek(double x) {
     return {k, r, abs_of(frac.hi) >= cancellation_guard};
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -6,7 +6,7 @@
 #include "numerics/double_double.h"
 #include "numerics/tables.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 struct Reduced {
     int k;          // k mod 512: the quadrant in its top two bits, the table step below
@@ -55,4 +55,4 @@ inline Reduced reduce(double x) {
     return red;
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

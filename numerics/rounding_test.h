@@ -6,7 +6,7 @@
 
 #include "numerics/double_double.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // The factor for a relative error bound 2^-64: 1 + 2^-10, plus 2^-18 for the rounding of
 // lo * e and a tie in the sum.
@@ -22,4 +22,4 @@ inline bool rounding_decided(DoubleDouble v, double& out) {
     return false;
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -7,7 +7,7 @@
 #include "numerics/slow_path.h"
 #include "numerics/trig.h"
 
-namespace cr {
+namespace rollvex::cr {
 namespace {
 
 using namespace detail;
@@ -82,4 +82,4 @@ SinCos sincos(double x) {
     return {slow_sin(x), slow_cos(x)};
 }
 
-} // namespace cr
+} // namespace rollvex::cr

@@ -6,7 +6,7 @@
 #include "numerics/reduce.h"
 #include "numerics/tables.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // The largest error is at the first table point with t near -pi/512, where the result is half
 // of S: the small terms sum to 2^-14.8 of the result there and their roundings (2^-53 each of
@@ -78,4 +78,4 @@ inline SinCosDD sincos_reduced(const Reduced& red) {
     }
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -10,7 +10,7 @@
 #include "numerics/tables.h"
 #include "numerics/wide_mul.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 namespace {
 
 // Fraction limbs of the attempts: 128 to 1536 bits. The first holds any argument exactly
@@ -205,4 +205,4 @@ double slow_atan2(const AtanProblem& p) {
     return out;
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -5,7 +5,7 @@
 // that the hardest double arguments need.
 #pragma once
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // Finite x with |x| >= 2^-27.
 double slow_sin(double x);
@@ -25,4 +25,4 @@ struct AtanProblem {
 };
 double slow_atan2(const AtanProblem& p);
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

@@ -3,7 +3,7 @@
 #include "numerics/tables.h"
 
 // clang-format off
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 const std::uint64_t two_over_pi_bits[48] = {
     0xa2f9836e4e441529u,
@@ -255,5 +255,5 @@ const DoubleDouble atan_table[65] = {
     {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
 };
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail
 // clang-format on

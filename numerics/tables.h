@@ -6,7 +6,7 @@
 
 #include "numerics/double_double.h"
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 // 64-bit words of the binary fraction, most significant first: 3072 bits, enough for the
 // long reduction of any double at the slow path's highest precision.
@@ -37,4 +37,4 @@ constexpr int atan_table_step_inverse = 64;
 constexpr int atan_table_size = 65;
 extern const DoubleDouble atan_table[atan_table_size];
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

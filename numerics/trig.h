@@ -3,7 +3,7 @@
 // platform. Only IEEE double operations in the default rounding mode are used.
 #pragma once
 
-namespace cr {
+namespace rollvex::cr {
 
 double sin(double x);
 double cos(double x);
@@ -18,4 +18,4 @@ SinCos sincos(double x);
 // The angle of the point (x, y) in [-pi, pi], with the usual signed zeros and infinities.
 double atan2(double y, double x);
 
-} // namespace cr
+} // namespace rollvex::cr

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace cr::detail {
+namespace rollvex::cr::detail {
 
 struct Wide {
     std::uint64_t hi;
@@ -47,4 +47,4 @@ inline std::uint64_t table_bits(const std::uint64_t* table, int skip) {
     return (table[word] << shift) | (table[word + 1] >> (64 - shift));
 }
 
-} // namespace cr::detail
+} // namespace rollvex::cr::detail

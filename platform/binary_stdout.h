@@ -3,5 +3,9 @@
 // binary_stdout_posix.cpp (nothing to do) and binary_stdout_windows.cpp (_setmode).
 #pragma once
 
+namespace rollvex {
+
 // Before anything is written to standard output.
 void use_binary_stdout();
+
+} // namespace rollvex

@@ -5,6 +5,10 @@
 #include <io.h>
 #include <stdio.h>
 
+namespace rollvex {
+
 void use_binary_stdout() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
+
+} // namespace rollvex

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace rollvex {
+
 struct EncoderProcess {
     long pid = -1;               // the child, -1 when none is running
     int input = -1;              // the write end of its standard input
@@ -40,3 +42,5 @@ void stop_encoder(EncoderProcess& encoder);
 
 // True when standard error is a terminal, where a progress line may be redrawn in place.
 bool stderr_is_terminal();
+
+} // namespace rollvex

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+extern char** environ; // the process environment, for the child
+
+namespace rollvex {
 
 namespace {
 
@@ -214,3 +216,5 @@ void stop_encoder(EncoderProcess& encoder) {
 bool stderr_is_terminal() {
     return isatty(STDERR_FILENO) == 1;
 }
+
+} // namespace rollvex

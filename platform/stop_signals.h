@@ -4,8 +4,12 @@
 // console's Ctrl+C and Ctrl+Break through SetConsoleCtrlHandler).
 #pragma once
 
+namespace rollvex {
+
 // Installs the handlers (SIGINT, SIGTERM and SIGHUP on POSIX). False when the system refuses.
 bool install_stop_signals();
 
 // True once one of those signals has arrived.
 bool stop_requested();
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+namespace rollvex {
+
 namespace {
 
 volatile std::sig_atomic_t stop_flag = 0;
@@ -32,3 +34,5 @@ bool install_stop_signals() {
 bool stop_requested() {
     return stop_flag != 0;
 }
+
+} // namespace rollvex

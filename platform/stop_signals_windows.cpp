@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace rollvex {
+
 namespace {
 
 volatile LONG stop_flag = 0;
@@ -26,3 +28,5 @@ bool install_stop_signals() {
 bool stop_requested() {
     return InterlockedCompareExchange(&stop_flag, 0, 0) != 0;
 }
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 
 #include "numerics/trig.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr double gravity = 9.8;           // m/s^2
@@ -116,3 +118,5 @@ void step_car(AppState& state, float dt) {
         static_cast<float>(static_cast<double>(dt) * angular_accel + car.angular_velocity);
     car.heading += dt * car.angular_velocity;
 }
+
+} // namespace rollvex

@@ -1,6 +1,8 @@
 // Start-up and reset of the shared state.
 #include "sim/state.h"
 
+namespace rollvex {
+
 void load_default_car_type(CarType& type) {
     type.wheelbase = 2.0f;
     type.cg_to_front_axle = 1.0f;
@@ -36,3 +38,5 @@ void init_state(AppState& state) {
 void reset_car(AppState& state) {
     stop_car_at_origin(state);
 }
+
+} // namespace rollvex

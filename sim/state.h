@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace rollvex {
+
 // A point or vector in the world plane: x to the east, y to the north, in metres (or m/s).
 struct Vec2 {
     float x = 0.0f;
@@ -93,3 +95,5 @@ void init_state(AppState& state);
 // The reset key. The brake and the switches are left to the key handler, which releases and
 // clears them right after; the scale, the axle lines and the car type stay as they are.
 void reset_car(AppState& state);
+
+} // namespace rollvex

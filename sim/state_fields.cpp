@@ -1,6 +1,8 @@
 // The table of the state's fields, in the trace's column order.
 #include "sim/state_fields.h"
 
+namespace rollvex {
+
 namespace {
 
 using Single = float* (*)(AppState&);
@@ -76,3 +78,5 @@ const StateField state_fields[] = {
 };
 
 const std::size_t state_field_count = sizeof state_fields / sizeof state_fields[0];
+
+} // namespace rollvex

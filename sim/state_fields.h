@@ -6,6 +6,8 @@
 
 #include "sim/state.h"
 
+namespace rollvex {
+
 enum class FieldKind {
     single,           // float
     double_precision, // double
@@ -50,3 +52,5 @@ inline bool flag_value(const StateField& f, const AppState& s) {
 inline std::size_t count_value(const StateField& f, const AppState& s) {
     return *f.count(const_cast<AppState&>(s));
 }
+
+} // namespace rollvex

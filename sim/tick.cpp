@@ -5,6 +5,8 @@
 
 #include "sim/physics.h"
 
+namespace rollvex {
+
 void trail_append(Trail& trail, TrailPoint point) {
     if (trail.count == trail_capacity) {
         std::copy(trail.points + 1, trail.points + trail_capacity, trail.points);
@@ -18,3 +20,5 @@ void tick(AppState& state) {
     step_car(state, tick_seconds);
     trail_append(state.trail, TrailPoint{state.car.position.x, state.car.position.y});
 }
+
+} // namespace rollvex

@@ -3,6 +3,8 @@
 
 #include "sim/state.h"
 
+namespace rollvex {
+
 // Fixed step of every tick, s. The timer asks for 16 ms, so simulated time runs slower.
 constexpr float tick_seconds = 0.01f;
 
@@ -11,3 +13,5 @@ void trail_append(Trail& trail, TrailPoint point);
 
 // One step_car of tick_seconds, then the car's new position appended to the trail.
 void tick(AppState& state);
+
+} // namespace rollvex

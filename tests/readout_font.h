@@ -7,6 +7,8 @@
 
 #include "display/raster/text_font.h"
 
+using namespace rollvex;
+
 inline const TextFont& readout_font() {
     static const TextFont loaded = [] {
         TextFont font;

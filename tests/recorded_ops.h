@@ -8,6 +8,8 @@
 #include "display/draw_op_format.h"
 #include "display/surface.h"
 
+using namespace rollvex;
+
 inline std::string describe(const DrawOp& op) {
     std::string line = format_draw_op(op);
     line.pop_back(); // the newline

@@ -12,6 +12,8 @@
 #include "sim/state.h"
 #include "sim/state_fields.h"
 
+using namespace rollvex;
+
 namespace soundness {
 
 // The steering guard is pi/4, so the last step taken starts below it and ends below

@@ -6,6 +6,8 @@
 
 #include "sim/state.h"
 
+using namespace rollvex;
+
 inline std::unique_ptr<AppState> started_state() {
     auto state = std::make_unique<AppState>();
     init_state(*state);

@@ -14,6 +14,8 @@
 
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 // $TMPDIR, or /tmp when it is unset or empty.
 inline std::string temp_folder() {
     const char* dir = std::getenv("TMPDIR");

@@ -10,6 +10,8 @@
 #include "sim/state.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 struct Size {

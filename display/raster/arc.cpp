@@ -10,6 +10,8 @@
 #include "display/raster/line.h"
 #include "display/raster/wrap_int.h"
 
+namespace rollvex {
+
 namespace {
 
 // The index, among the 4 * count outline points numbered counterclockwise, where the ray
@@ -136,3 +138,5 @@ void raster_arc(PixelView view, int left, int top, int right, int bottom, int xs
         first = false;
     }
 }
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 
 #include "display/raster/pixel_view.h"
 
+namespace rollvex {
+
 // Draws the arc of the ellipse in the box (corners in any order) from the ray through
 // (xs, ys) to the ray through (xe, ye), both from the box's centre (left + width / 2,
 // top + height / 2 of the ordered box), in pixel (0x00RRGGBB), as the platform's Arc with a
@@ -27,3 +29,5 @@
 //   its point buffer, so there is no result to match, and this drawer stays bounded.
 void raster_arc(PixelView view, int left, int top, int right, int bottom, int xs, int ys, int xe,
                 int ye, std::uint32_t pixel);
+
+} // namespace rollvex

@@ -9,6 +9,8 @@
 #include "display/raster/span.h"
 #include "display/raster/text.h"
 
+namespace rollvex {
+
 namespace {
 
 std::size_t tile_count(const DamageGrid& grid) {
@@ -162,3 +164,5 @@ void damage_rects(const DamageGrid& grid, std::vector<DamageRect>& rects) {
         rects.push_back(run);
     });
 }
+
+} // namespace rollvex

@@ -11,6 +11,8 @@
 #include "display/raster/text_font.h"
 #include "display/surface.h"
 
+namespace rollvex {
+
 // Pixels per side of a tile: small enough that a trail of short segments marks little more
 // than it covers, large enough that a frame's tiles are a few hundred bytes and its changed
 // rows a few dozen rectangles to show.
@@ -54,3 +56,5 @@ void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFon
 // row of tiles, with a run that continues one of the row above in the same columns merged
 // into it.
 void damage_rects(const DamageGrid& grid, std::vector<DamageRect>& rects);
+
+} // namespace rollvex

@@ -13,6 +13,8 @@
 #include "display/raster/span.h"
 #include "display/raster/wrap_int.h"
 
+namespace rollvex {
+
 namespace {
 
 // A box no more than this wide or high is drawn as a rectangle.
@@ -274,3 +276,5 @@ void raster_ellipse(PixelView view, int left, int top, int right, int bottom, st
     }
     raster_segment(view, previous, first, pixel);
 }
+
+} // namespace rollvex

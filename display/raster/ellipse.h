@@ -5,6 +5,8 @@
 
 #include "display/raster/pixel_view.h"
 
+namespace rollvex {
+
 // Draws the ellipse in the box with corners (left, top) and (right, bottom), given in any
 // order, outline in pixel (0x00RRGGBB), as the platform's Ellipse with a one-pixel solid pen
 // and the white brush draws it:
@@ -25,3 +27,5 @@
 //   does one beyond the walk's bounds (ellipse_walk.h), where the platform spends gigabytes or
 //   never completes.
 void raster_ellipse(PixelView view, int left, int top, int right, int bottom, std::uint32_t pixel);
+
+} // namespace rollvex

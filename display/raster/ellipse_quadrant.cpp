@@ -5,6 +5,8 @@
 #include "display/raster/line.h"
 #include "display/raster/wrap_int.h"
 
+namespace rollvex {
+
 // Scratch storage beyond this many points (512 KiB) is given back at the next walk rather
 // than kept after one huge ellipse.
 constexpr std::size_t scratch_keep = std::size_t{1} << 16;
@@ -63,3 +65,5 @@ bool point_room(int count, std::size_t& room) {
     room = static_cast<std::size_t>(count);
     return true;
 }
+
+} // namespace rollvex

@@ -7,6 +7,8 @@
 
 #include "display/raster/pixel_view.h"
 
+namespace rollvex {
+
 struct RasterPoint {
     int x = 0;
     int y = 0;
@@ -35,3 +37,5 @@ std::vector<RasterPoint>& quadrant_scratch();
 // The number of points the platform makes room for from a 32-bit count: false when the count
 // wraps negative (the allocation then fails and nothing is drawn).
 bool point_room(int count, std::size_t& room);
+
+} // namespace rollvex

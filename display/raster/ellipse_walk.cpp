@@ -5,6 +5,8 @@
 
 #include "display/raster/wrap_int.h"
 
+namespace rollvex {
+
 namespace {
 
 // The sum or product when it fits in 64 bits. The compilers' checked operations cost a flag
@@ -65,3 +67,5 @@ int step_ellipse_walk(EllipseWalk& walk) {
     }
     return moved == 0 ? walk_failed : moved;
 }
+
+} // namespace rollvex

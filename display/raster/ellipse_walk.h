@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace rollvex {
+
 // For the ellipse in a width x height box, with a = width - 1 and b = height - 1: x steps
 // change the error by 8*b^2 more each time, y steps by 8*a^2 more; the error starts at
 // 4*b^2*(1 - a) + 4*a^2*(1 + b % 2) + a^2 * (b % 2), the last term a 32-bit product that
@@ -37,3 +39,5 @@ bool start_ellipse_walk(int width, int height, EllipseWalk& walk);
 
 // One step: from the doubled error, x moves when it is at least dx, y when it is at most dy.
 int step_ellipse_walk(EllipseWalk& walk);
+
+} // namespace rollvex

@@ -11,6 +11,8 @@
 #include "display/raster/span.h"
 #include "display/raster/wrap_int.h"
 
+namespace rollvex {
+
 namespace {
 
 // The run [a, b) of a horizontal or vertical segment from a towards b, start included, end
@@ -262,3 +264,5 @@ void raster_line(PixelView view, int x0, int y0, int x1, int y1, std::uint32_t p
     }
     stepped_line(view, crop(Point{x0, y0}), crop(Point{x1, y1}), pixel);
 }
+
+} // namespace rollvex

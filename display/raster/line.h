@@ -6,6 +6,8 @@
 
 #include "display/raster/pixel_view.h"
 
+namespace rollvex {
+
 // Draws the segment from (x0, y0) towards (x1, y1) in pixel (0x00RRGGBB), with the platform
 // drawer's rules for every int:
 // - A horizontal or vertical segment is the run of pixels from the start up to, not including,
@@ -22,3 +24,5 @@
 // - Clipping enters the segment at its first pixel inside the store and leaves it at the last
 //   one, exactly as stepping from the start would, in time proportional to what is visible.
 void raster_line(PixelView view, int x0, int y0, int x1, int y1, std::uint32_t pixel);
+
+} // namespace rollvex

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace rollvex {
+
 struct PixelView {
     std::uint32_t* pixels = nullptr; // width * height words
     int width = 0;                   // pixels; a view with no pixels draws nothing
     int height = 0;
 };
+
+} // namespace rollvex

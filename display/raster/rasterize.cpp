@@ -10,6 +10,8 @@
 #include "display/raster/span.h"
 #include "display/raster/text.h"
 
+namespace rollvex {
+
 void rasterize_op(const DrawOp& op, PixelView target, const TextFont& font) {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
         return;
@@ -47,3 +49,5 @@ void rasterize(const DrawingSurface& frame, PixelView target, const TextFont& fo
         rasterize_op(op, target, font);
     }
 }
+
+} // namespace rollvex

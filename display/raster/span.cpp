@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace rollvex {
+
 bool box_outside_view(PixelView view, int x0, int y0, int x1, int y1) {
     for (const int c : {x0, y0, x1, y1}) {
         if (c <= -far_coordinate || c >= far_coordinate) {
@@ -32,3 +34,5 @@ void fill_rect(PixelView view, PixelRect rect, std::uint32_t pixel) {
         std::fill(row + rect.left, row + rect.right, pixel);
     }
 }
+
+} // namespace rollvex

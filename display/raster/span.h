@@ -5,6 +5,8 @@
 
 #include "display/raster/pixel_view.h"
 
+namespace rollvex {
+
 // A half-open rectangle [left, right) x [top, bottom); empty when right <= left or
 // bottom <= top.
 struct PixelRect {
@@ -37,3 +39,5 @@ bool clip_to_view(PixelView view, PixelRect& rect);
 
 // Every pixel of the rectangle that lies in the store set to pixel.
 void fill_rect(PixelView view, PixelRect rect, std::uint32_t pixel);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace rollvex {
+
 namespace {
 
 constexpr std::uint32_t black = 0x000000;
@@ -285,3 +287,5 @@ PixelRect raster_text(PixelView view, const TextFont& font, const char* text, in
     }
     return PixelRect{written.box.left, written.box.top, written.box.right, written.box.bottom};
 }
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 #include "display/raster/span.h"
 #include "display/raster/text_font.h"
 
+namespace rollvex {
+
 // Draws text (a zero-terminated byte string, code page 1252) as the window manager's
 // DrawTextA with DT_CENTER | DT_VCENTER (no DT_SINGLELINE) draws it into a 32-bit memory
 // device context with its default font, colours and background mode:
@@ -24,3 +26,5 @@
 // boxes, their glyphs and the underline, for a caller that keeps track of what changed.
 PixelRect raster_text(PixelView view, const TextFont& font, const char* text, int left, int top,
                       int right, int bottom);
+
+} // namespace rollvex

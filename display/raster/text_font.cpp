@@ -15,6 +15,8 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+namespace rollvex {
+
 namespace {
 
 // The stock system font's logical size: 16 pixels of cell height (ascent + descent) and an
@@ -349,3 +351,5 @@ bool load_text_font(const std::string& path, TextFont& font, std::string& error)
     }
     return true;
 }
+
+} // namespace rollvex

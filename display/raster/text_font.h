@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace rollvex {
+
 // One glyph as the text drawer places it: its coverage box relative to the pen on the baseline.
 struct TextGlyph {
     int left = 0;                 // pixels from the pen to the box's left column (may be negative)
@@ -71,3 +73,5 @@ bool load_found_text_font(TextFont& font, std::string& error);
 // The same from a font file already in memory (what the fuzz target feeds).
 bool load_text_font_from_memory(const std::uint8_t* data, std::size_t size, TextFont& font,
                                 std::string& error);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace rollvex {
+
 inline int wrap_add(int a, int b) {
     return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -28,3 +30,5 @@ inline std::int64_t wrap_add64(std::int64_t a, std::int64_t b) {
 inline std::int64_t wrap_mul64(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
+
+} // namespace rollvex

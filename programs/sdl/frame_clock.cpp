@@ -1,6 +1,8 @@
 // The timer's schedule.
 #include "programs/sdl/frame_clock.h"
 
+namespace rollvex {
+
 void start_frame_clock(FrameClock& clock, std::uint64_t now_us) {
     clock.due_us = now_us + frame_period_us;
 }
@@ -21,3 +23,5 @@ std::uint32_t frame_wait_ms(const FrameClock& clock, std::uint64_t now_us) {
     }
     return static_cast<std::uint32_t>((clock.due_us - now_us + 999) / 1000);
 }
+
+} // namespace rollvex

@@ -6,6 +6,8 @@
 
 #include "drive/timing.h"
 
+namespace rollvex {
+
 // How late an event may be and still keep the schedule: waits are whole milliseconds rounded
 // up (up to 1 ms late) and the system wakes a process a fraction of a millisecond after that.
 // Later than this, the schedule starts again from the event, as Windows coalesces a late
@@ -27,3 +29,5 @@ bool take_frame_event(FrameClock& clock, std::uint64_t now_us);
 
 // Whole milliseconds to wait from now until the next event is due, rounded up; 0 when due.
 std::uint32_t frame_wait_ms(const FrameClock& clock, std::uint64_t now_us);
+
+} // namespace rollvex

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace rollvex {
+
 namespace {
 
 // Windows virtual-key codes (the values of the VK_ constants in the platform's headers).
@@ -190,3 +192,5 @@ std::uint32_t virtual_key(SDL_Keycode key, SDL_Scancode scancode, bool num_lock)
     }
     return no_virtual_key;
 }
+
+} // namespace rollvex

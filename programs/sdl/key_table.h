@@ -5,6 +5,8 @@
 
 #include <SDL_keyboard.h>
 
+namespace rollvex {
+
 // No virtual-key code: the key is not passed on.
 constexpr std::uint32_t no_virtual_key = 0;
 
@@ -20,3 +22,5 @@ constexpr std::uint32_t no_virtual_key = 0;
 //   navigation codes (VK_INSERT, VK_END, ..., VK_CLEAR for 5, VK_DELETE for the point) with
 //   it off; keypad Enter is VK_RETURN.
 std::uint32_t virtual_key(SDL_Keycode key, SDL_Scancode scancode, bool num_lock);
+
+} // namespace rollvex

@@ -25,6 +25,8 @@
 #include "programs/sdl/window.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr int exit_failed = 1;    // the display, the font or an output file failed
@@ -195,6 +197,10 @@ void run_loop(Program& p) {
 }
 
 } // namespace
+
+} // namespace rollvex
+
+using namespace rollvex;
 
 int main(int argc, char** argv) {
     SdlOptions options;

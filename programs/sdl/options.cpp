@@ -9,6 +9,8 @@
 #include "drive/frame_size.h"
 #include "drive/version.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr int exit_bad_input = 2;
@@ -75,3 +77,5 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
     }
     return true;
 }
+
+} // namespace rollvex

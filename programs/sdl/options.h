@@ -5,6 +5,8 @@
 
 #include "drive/timing.h"
 
+namespace rollvex {
+
 // The window's client size when --size does not give one: the Windows program's picture at
 // the size its tests and the trace tool use for a frame.
 constexpr int default_window_width = default_picture_width;
@@ -22,3 +24,5 @@ struct SdlOptions {
 // --help or --version (printed on standard output), 2 after a message on standard error for an
 // unknown option, a missing or bad value, or two outputs with one name.
 bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status);
+
+} // namespace rollvex

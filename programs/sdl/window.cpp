@@ -7,6 +7,8 @@
 
 #include "display/raster/rasterize.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr char window_title[] = "Rollvex2018";
@@ -224,3 +226,5 @@ void close_window(SdlWindow& w) {
         w.window = nullptr;
     }
 }
+
+} // namespace rollvex

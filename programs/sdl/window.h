@@ -16,6 +16,8 @@
 #include "display/raster/text_font.h"
 #include "display/surface.h"
 
+namespace rollvex {
+
 struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr; // texture mode only
@@ -68,3 +70,5 @@ void show_frame(SdlWindow& w);
 void show_last_frame(SdlWindow& w);
 
 void close_window(SdlWindow& w);
+
+} // namespace rollvex

@@ -18,6 +18,8 @@
 #include "programs/trace/pictures.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr int exit_output_failed = 1;
@@ -65,6 +67,10 @@ bool read_script(const TraceOptions& options, ScriptReader& reader, int& status)
 }
 
 } // namespace
+
+} // namespace rollvex
+
+using namespace rollvex;
 
 int main(int argc, char** argv) {
     use_binary_stdout();

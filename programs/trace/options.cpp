@@ -12,6 +12,8 @@
 #include "drive/script.h"
 #include "drive/version.h"
 
+namespace rollvex {
+
 namespace {
 
 // One option that takes a value, and how its absence is named in a message.
@@ -178,3 +180,5 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
 std::string version_text() {
     return std::string("rollvex-trace ") + project_version + "\n";
 }
+
+} // namespace rollvex

@@ -7,6 +7,8 @@
 #include "drive/frame_size.h"
 #include "drive/timing.h"
 
+namespace rollvex {
+
 struct TraceOptions {
     bool help = false;
     bool version = false;
@@ -43,3 +45,5 @@ std::string usage_text();
 
 // What --version prints.
 std::string version_text();
+
+} // namespace rollvex

@@ -20,6 +20,8 @@
 #include "drive/staged_file.h"
 #include "platform/encoder_process.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr int exit_failed = 1;
@@ -295,3 +297,5 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     }
     return 0;
 }
+
+} // namespace rollvex

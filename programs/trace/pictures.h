@@ -8,6 +8,8 @@
 #include "programs/trace/options.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // Runs the checked script from start-up with the car type and writes the pictures the options
 // ask for, each under its name only when complete. Everything that can be checked (the video's
 // name and size, the font, the encoder, the output folders) is checked before the run. Returns
@@ -17,3 +19,5 @@
 // fails.
 int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
                  const CarType& car_type);
+
+} // namespace rollvex

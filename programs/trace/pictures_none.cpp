@@ -4,7 +4,11 @@
 
 #include "programs/trace/pictures.h"
 
+namespace rollvex {
+
 int run_pictures(const TraceOptions&, const std::vector<Command>&, const CarType&) {
     std::fprintf(stderr, "rollvex-trace: --png and --video are not supported by this build\n");
     return 2;
 }
+
+} // namespace rollvex

@@ -9,6 +9,8 @@
 #include "sim/state.h"
 #include "sim/state_fields.h"
 
+namespace rollvex {
+
 namespace {
 
 // Width of the help text, in characters: a terminal's 80 columns less one.
@@ -218,3 +220,5 @@ std::string usage_text() {
          "run was interrupted (Ctrl-C or a termination request), its files removed.\n";
     return u;
 }
+
+} // namespace rollvex

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace rollvex {
+
 namespace {
 
 constexpr std::size_t bytes_per_pixel = 4; // 32-bit pixels
@@ -85,3 +87,5 @@ void release_back_buffer(BackBuffer& buffer) {
     std::free(s.pixels);
     buffer = BackBuffer{};
 }
+
+} // namespace rollvex

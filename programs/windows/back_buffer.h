@@ -4,6 +4,8 @@
 
 #include "programs/windows/gdi_surface.h"
 
+namespace rollvex {
+
 struct BackBuffer {
     GdiSurface surface;                // what the frame is drawn into
     HGDIOBJ original_bitmap = nullptr; // the memory DC's own bitmap, put back before deletion
@@ -23,3 +25,5 @@ bool build_back_buffer(BackBuffer& buffer, HWND window, int width, int height);
 // Restores the memory DC's original bitmap, deletes the bitmap and the DC and frees the store.
 // Safe on an empty buffer and when called twice.
 void release_back_buffer(BackBuffer& buffer);
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include "drive/timer_event.h"
 #include "programs/windows/gdi_surface.h"
 
+namespace rollvex {
+
 bool run_frame(AppState& state, DrawingSurface& frame, BackBuffer& buffer) {
     if (!back_buffer_exists(buffer) ||
         !run_timer_event(state, frame, buffer.width, buffer.height)) {
@@ -12,3 +14,5 @@ bool run_frame(AppState& state, DrawingSurface& frame, BackBuffer& buffer) {
     gdi_replay(buffer.surface, frame);
     return true;
 }
+
+} // namespace rollvex

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+namespace rollvex {
+
 namespace {
 
 // A one-pixel solid pen selected into the surface's device context for one drawing call. When
@@ -87,3 +89,5 @@ void gdi_replay(GdiSurface& target, const DrawingSurface& frame) {
         gdi_draw(target, op);
     }
 }
+
+} // namespace rollvex

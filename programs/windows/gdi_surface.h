@@ -14,6 +14,8 @@
 
 #include "display/surface.h"
 
+namespace rollvex {
+
 // Owned by whoever builds it (the back buffer); the replay only draws through it. The device
 // context's default brush (white) fills the ellipses, its default font writes the text.
 struct GdiSurface {
@@ -30,3 +32,5 @@ void gdi_draw(GdiSurface& target, const DrawOp& op);
 
 // Every operation of the frame in order.
 void gdi_replay(GdiSurface& target, const DrawingSurface& frame);
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 #include "programs/windows/frame.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 namespace {
 
 constexpr char window_name[] = "Rollvex2018"; // class name and title
@@ -92,6 +94,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 } // namespace
+
+} // namespace rollvex
+
+using namespace rollvex;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     WNDCLASSA window_class = {};

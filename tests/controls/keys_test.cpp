@@ -18,6 +18,8 @@
 #include "sim/tick.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;

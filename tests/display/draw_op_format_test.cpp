@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace rollvex;
+
 namespace {
 
 TEST(DrawOpFormat, OperationLines) {

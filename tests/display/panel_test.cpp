@@ -23,6 +23,8 @@
 #include "tests/recorded_ops.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;

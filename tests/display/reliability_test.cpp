@@ -17,6 +17,8 @@
 #include "tests/soundness.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 using soundness::frame_fault;

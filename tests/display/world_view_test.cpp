@@ -19,6 +19,8 @@
 #include "tests/recorded_ops.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr Colour trail_grey = 0xE6E6E6;

@@ -34,6 +34,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 namespace {
 
 std::string single_text(float v) {

@@ -33,6 +33,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 TEST(TraceOutput, TextLongerThanTheBufferArrivesWhole) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

@@ -14,6 +14,8 @@
 #include "drive/staged_file.h"
 #include "tests/temp_dir.h"
 
+using namespace rollvex;
+
 namespace {
 
 bool exists(const std::string& path) {

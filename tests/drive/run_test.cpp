@@ -34,6 +34,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 TEST(TraceRun, EscEndsTheRunAtItsEvent) {
     struct Case {
         const char* script;

@@ -33,6 +33,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 namespace {
 
 std::string describe(const std::vector<Command>& commands) {

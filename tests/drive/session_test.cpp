@@ -17,6 +17,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 namespace {
 
 std::string temp_path(const char* name) {

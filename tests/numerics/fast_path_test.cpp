@@ -13,6 +13,8 @@
 #include "numerics/slow_path.h"
 #include "tests/numerics/mpfr_judge.h"
 
+using namespace rollvex;
+
 namespace {
 
 using namespace cr::detail;

@@ -19,6 +19,8 @@
 #include "numerics/sincos_eval.h"
 #include "tests/numerics/mpfr_judge.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr double candidate_distance = 0x1p-18; // ulp, by the double-double value

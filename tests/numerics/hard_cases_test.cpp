@@ -6,6 +6,8 @@
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
+using namespace rollvex;
+
 namespace {
 
 using judge::Fn;
@@ -18,7 +20,7 @@ struct HardCase {
 
 const HardCase hard_cases[] = {
 #include "tests/numerics/hard_cases.inc"
-};
+}; // namespace
 
 // The function under test at the case's argument(s).
 double computed(const HardCase& c) {

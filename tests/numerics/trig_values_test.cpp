@@ -14,6 +14,8 @@
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
+using namespace rollvex;
+
 namespace {
 
 class TrigValues : public ::testing::Test {

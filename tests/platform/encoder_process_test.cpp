@@ -14,6 +14,8 @@
 #include "platform/encoder_process.h"
 #include "tests/temp_dir.h"
 
+using namespace rollvex;
+
 namespace {
 
 // PATH set for the life of the object.

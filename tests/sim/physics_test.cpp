@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace rollvex;
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;

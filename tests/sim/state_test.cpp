@@ -9,6 +9,8 @@
 #include "sim/tick.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 // AppState cannot be copied (car.type points into it), so every test gets its own on the heap.

@@ -16,6 +16,8 @@
 #include "sim/physics.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 // Throttle and steering, so that every tick leaves the car somewhere new.

@@ -12,6 +12,8 @@
 #include "display/draw_op_format.h"
 #include "display/raster/rasterize.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr std::uint32_t guard_word = 0xDEADBEEF;

@@ -17,6 +17,8 @@
 #include "tests/readout_font.h"
 #include "tests/started_state.h"
 
+using namespace rollvex;
+
 namespace {
 
 // Not a colour the rasterizer writes: its words have a zero top byte.

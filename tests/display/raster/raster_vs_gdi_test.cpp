@@ -21,6 +21,8 @@
 #include "programs/windows/gdi_surface.h"
 #include "sim/state.h"
 
+using namespace rollvex;
+
 namespace {
 
 // A GDI back buffer and a rasterizer store of the same size, drawn side by side.

@@ -11,6 +11,8 @@
 #include "display/raster/text.h"
 #include "tests/readout_font.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr std::uint32_t guard = 0xA5A5A5;

@@ -15,6 +15,8 @@
 #include "programs/windows/gdi_surface.h"
 #include "tests/display/raster/text_case.h"
 
+using namespace rollvex;
+
 namespace {
 
 bool fail(const std::string& message) {

@@ -17,6 +17,8 @@
 #include "display/raster/text_font.h"
 #include "tests/display/raster/text_case.h"
 
+using namespace rollvex;
+
 namespace {
 
 struct Facts {

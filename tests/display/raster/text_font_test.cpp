@@ -9,6 +9,8 @@
 
 #include "display/raster/text_font.h"
 
+using namespace rollvex;
+
 namespace {
 
 std::string temp_file(const std::string& name, const std::string& bytes) {

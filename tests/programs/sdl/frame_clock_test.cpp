@@ -6,6 +6,8 @@
 
 #include "programs/sdl/frame_clock.h"
 
+using namespace rollvex;
+
 namespace {
 
 // The events a loop waking at the given times takes.

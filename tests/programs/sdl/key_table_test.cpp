@@ -5,6 +5,8 @@
 
 #include "programs/sdl/key_table.h"
 
+using namespace rollvex;
+
 namespace {
 
 struct KeyCase {

@@ -35,6 +35,8 @@
 #include "tests/started_state.h"
 #include "tests/temp_files.h"
 
+using namespace rollvex;
+
 TEST(TraceOptions, FrameSizes) {
     struct Good {
         const char* text;

@@ -16,6 +16,8 @@
 #include "platform/encoder_process.h"
 #include "tests/temp_dir.h"
 
+using namespace rollvex;
+
 namespace {
 
 const std::string trace_exe = ROLLVEX_TRACE_EXE;

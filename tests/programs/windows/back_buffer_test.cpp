@@ -5,6 +5,8 @@
 #include "gdi_test_util.h"
 #include "programs/windows/back_buffer.h"
 
+using namespace rollvex;
+
 namespace {
 
 // Whether a handle still names a live GDI object.

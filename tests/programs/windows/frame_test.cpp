@@ -6,6 +6,8 @@
 #include "programs/windows/frame.h"
 #include "sim/state.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr COLORREF body_colour = 0x0000A0;  // dark red

@@ -18,6 +18,8 @@
 // Needs the types of <windows.h>, which the back buffer's header brings.
 #include <psapi.h>
 
+using namespace rollvex;
+
 namespace {
 
 constexpr COLORREF body_colour = 0x0000A0;  // dark red

@@ -5,6 +5,8 @@
 #include "gdi_test_util.h"
 #include "programs/windows/gdi_surface.h"
 
+using namespace rollvex;
+
 namespace {
 
 constexpr Colour dark_red = 0x0000A0;

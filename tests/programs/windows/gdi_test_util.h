@@ -7,6 +7,8 @@
 #include "programs/windows/back_buffer.h"
 #include "programs/windows/gdi_surface.h"
 
+using namespace rollvex;
+
 // Colours as GetPixel reports them (0x00BBGGRR).
 constexpr COLORREF pixel_white = 0xFFFFFF;
 
