@@ -23,8 +23,7 @@ namespace {
 // 19.8 m/s forward and 0.86 rad/s, so every step has a non-zero forward speed and takes the
 // atan2 branch, and the lateral forces (12.6 kN) stay inside the clamp.
 std::unique_ptr<AppState> cornering_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
+    auto state = std::make_unique<AppState>(make_started_state());
     state->car.throttle = 100.0f;
     state->car.steer_angle = 0.1f;
     for (int i = 0; i < 3000; ++i) { // 30 s of driving: onto the circle

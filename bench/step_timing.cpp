@@ -26,8 +26,7 @@ constexpr int steps_between_restores = 4096; // as in model_bench.cpp: stay on t
 
 // Full throttle with the wheels at 0.1 rad for 30 s: on the circle at 19.8 m/s.
 std::unique_ptr<AppState> cornering_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
+    auto state = std::make_unique<AppState>(make_started_state());
     state->car.throttle = 100.0f;
     state->car.steer_angle = 0.1f;
     for (int i = 0; i < 3000; ++i) {

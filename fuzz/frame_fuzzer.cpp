@@ -98,7 +98,7 @@ T* field_of_kind(AppState& s, FieldKind kind, T* (*StateField::*at)(AppState&),
 
 class Run {
   public:
-    Run() : state_(std::make_unique<AppState>()) { init_state(*state_); }
+    Run() : state_(std::make_unique<AppState>(make_started_state())) {}
 
     void execute(Reader& in) {
         std::uint8_t op = 0;

@@ -45,7 +45,7 @@ float resistance(float speed) {
 
 void step_car(AppState& state, float dt) {
     Car& car = state.car;
-    const CarType& type = *car.type;
+    const CarType& type = state.car_type;
     StepReport& r = state.report;
 
     const cr::SinCos turn = cr::sincos(static_cast<double>(car.heading));

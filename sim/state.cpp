@@ -15,10 +15,15 @@ void load_default_car_type(CarType& type) {
     type.wheel_width = 0.3f;
 }
 
+CarType default_car_type() {
+    CarType type;
+    load_default_car_type(type);
+    return type;
+}
+
 // The motion of the car, shared by start-up and reset (the brake is not part of it).
 static void stop_car_at_origin(AppState& state) {
     Car& car = state.car;
-    car.type = &state.car_type;
     car.position = Vec2{};
     car.velocity = Vec2{};
     car.heading = 0.0f;
@@ -33,6 +38,13 @@ void init_state(AppState& state) {
     load_default_car_type(state.car_type);
     stop_car_at_origin(state);
     state.car.brake = 0.0f;
+}
+
+AppState make_started_state(const CarType& car_type) {
+    AppState state;
+    init_state(state);
+    state.car_type = car_type;
+    return state;
 }
 
 void reset_car(AppState& state) {

@@ -27,8 +27,8 @@ struct CarType {
 
 // The car's dynamic state. The heading is measured from world +y towards +x (clockwise on
 // screen) and is never wrapped; a positive steer angle turns the front wheels to the right.
+// The car's type is its AppState's car_type.
 struct Car {
-    const CarType* type = nullptr; // the car type of the same AppState
     Vec2 position;                 // m
     Vec2 velocity;                 // m/s, world frame
     float heading = 0.0f;          // rad
@@ -67,7 +67,8 @@ struct Trail {
     std::size_t count = 0;
 };
 
-// Everything shared between the simulation, the key handler and the drawing code. Process
+// Everything shared between the simulation, the key handler and the drawing code: a plain
+// value, so a copy is a snapshot of the whole drive that can be restored by assignment. Process
 // start leaves every field zero or false; init_state then gives the start values.
 struct AppState {
     CarType car_type;
@@ -78,19 +79,19 @@ struct AppState {
     bool show_axle_lines = false;
     Trail trail;
     StepReport report;
-
-    AppState() = default;
-    // car.type points into the same record, so a copy would point into the original.
-    AppState(const AppState&) = delete;
-    AppState& operator=(const AppState&) = delete;
 };
 
 // The built-in car.
 void load_default_car_type(CarType& type);
+CarType default_car_type();
 
 // Start-up, at window creation: the built-in car at rest at the origin. The slip switches, the
 // axle-line switch and the report keep their process-start values.
 void init_state(AppState& state);
+
+// A state as at process start, then at window creation, with the car type given: how every
+// program and run begins.
+AppState make_started_state(const CarType& car_type = default_car_type());
 
 // The reset key. The brake and the switches are left to the key handler, which releases and
 // clears them right after; the scale, the axle lines and the car type stay as they are.

@@ -36,11 +36,8 @@ inline std::string describe(const char* name, double value) {
     return text;
 }
 
-// What holds whatever the values: the car bound to its type and the trail within its array.
+// What holds whatever the values: the trail within its array.
 inline std::string structure_fault(const AppState& s) {
-    if (s.car.type != &s.car_type) {
-        return "car.type is not bound to the state's car type";
-    }
     if (s.trail.count > trail_capacity) {
         return describe("trail.count", static_cast<double>(s.trail.count)) + " exceeds 199";
     }

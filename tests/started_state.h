@@ -1,5 +1,5 @@
 // The state the tests start from: zeroed as at process start, then initialised as at window
-// creation. AppState cannot be copied (car.type points into it), so each test gets its own.
+// creation, on the heap (a state with its trail is some 1.7 kB).
 #pragma once
 
 #include <memory>
@@ -9,9 +9,7 @@
 using namespace rollvex;
 
 inline std::unique_ptr<AppState> started_state() {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
-    return state;
+    return std::make_unique<AppState>(make_started_state());
 }
 
 // A car in a turn under throttle with every item of the picture on: after 199 timer events the

@@ -74,7 +74,7 @@ std::uint64_t now_us() {
 }
 
 struct Program {
-    std::unique_ptr<AppState> state;
+    AppState state;
     TextFont font;
     SdlWindow window;
     DrawingSurface frame; // the latest frame's operations, storage kept between frames
@@ -87,7 +87,7 @@ struct Program {
 // One key event to the key handler, recorded first; Esc ends the loop.
 void deliver_key(Program& p, std::uint32_t key_code) {
     record_key(p.files, key_code);
-    if (handle_key(*p.state, key_code)) {
+    if (handle_key(p.state, key_code)) {
         p.running = false;
     }
 }
@@ -109,8 +109,8 @@ void on_timer(Program& p) {
         return;
     }
     take_replay_tick(p.replay);
-    run_timer_event(*p.state, p.frame, width, height);
-    record_tick(p.files, *p.state);
+    run_timer_event(p.state, p.frame, width, height);
+    record_tick(p.files, p.state);
     draw_picture(p.window, view, p.frame, p.font);
     show_frame(p.window);
 }
@@ -248,9 +248,7 @@ int main(int argc, char** argv) {
     // Keys only: no text input, so no input method window opens.
     SDL_StopTextInput();
 
-    // Zeroed as at process start, then initialised as at window creation.
-    p.state.reset(new AppState());
-    init_state(*p.state);
+    p.state = make_started_state(); // as at window creation
     show_last_frame(p.window);
     run_loop(p);
 

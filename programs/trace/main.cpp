@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "drive/car_file.h"
@@ -102,13 +101,10 @@ int main(int argc, char** argv) {
         return run_pictures(options, reader.commands, car_type);
     }
 
-    // Zeroed as at process start, then initialised as at window creation.
-    std::unique_ptr<AppState> state(new AppState());
-    init_state(*state);
-    state->car_type = car_type; // car.type already points at it
-    run_commands(*state, reader.commands, writes_rows(options) ? &out : nullptr);
+    AppState state = make_started_state(car_type);
+    run_commands(state, reader.commands, writes_rows(options) ? &out : nullptr);
     if (lists_frame(options) && !out.failed) {
-        write_frame(*state, options.frame_width, options.frame_height, out);
+        write_frame(state, options.frame_width, options.frame_height, out);
     }
     return finish(out);
 }

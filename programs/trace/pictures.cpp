@@ -224,9 +224,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     }
 
     // The run, as the window would see it from start-up.
-    std::unique_ptr<AppState> state(new AppState());
-    init_state(*state);
-    state->car_type = car_type;
+    AppState state = make_started_state(car_type);
     TickFrames frames;
     frames.width = width;
     frames.height = height;
@@ -244,7 +242,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     frames.every_tick = options.video; // a PNG alone wants the last tick's frame only
     frames.after_tick = video_frame;
     frames.context = &video_run;
-    const RunResult result = run_commands(*state, commands, nullptr, frames);
+    const RunResult result = run_commands(state, commands, nullptr, frames);
     if (video_run.progress) {
         show_progress(video_run, result.ticks, true);
         std::fputc('\n', stderr);
@@ -278,7 +276,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             // A script without ticks shows the start-up state, drawn as a timer event would.
             if (result.ticks == 0) {
                 clear_white(frames.frame);
-                draw_frame(*state, frames.frame, width, height);
+                draw_frame(state, frames.frame, width, height);
             }
             rasterize(frames.frame, view, *font);
         }

@@ -28,7 +28,7 @@ struct Shell {
 Shell shell;
 
 void on_create(HWND window) {
-    init_state(app_state);
+    app_state = make_started_state();
     SetTimer(window, frame_timer_id, frame_period_ms, nullptr);
 }
 

@@ -274,7 +274,8 @@ TEST(Keys, F12AfterDrivingResetsTheCarAndKeepsTheView) {
                         car.angular_velocity, car.steer_angle, car.throttle, car.brake}) {
         EXPECT_EQ(bits_of(value), bits_of(0.0f));
     }
-    EXPECT_EQ(car.type, &state->car_type);
+    const CarType builtin = default_car_type();
+    EXPECT_EQ(std::memcmp(&state->car_type, &builtin, sizeof builtin), 0);
     EXPECT_EQ(state->trail.count, 0u);
     EXPECT_FALSE(state->front_slip);
     EXPECT_FALSE(state->rear_slip);
@@ -345,8 +346,8 @@ testing::AssertionResult only_released(AppState& state, std::uint32_t code) {
     const float now[] = {car.position.x,  car.position.y, car.velocity.x,
                          car.velocity.y,  car.heading,    car.angular_velocity,
                          car.steer_angle, car.throttle,   state.scale};
-    if (std::memcmp(was, now, sizeof was) != 0 || car.type != &state.car_type ||
-        !state.show_axle_lines || state.trail.count != trail_count ||
+    if (std::memcmp(was, now, sizeof was) != 0 || !state.show_axle_lines ||
+        state.trail.count != trail_count ||
         std::memcmp(&report, &state.report, sizeof report) != 0) {
         wrong += " other state changed;";
     }

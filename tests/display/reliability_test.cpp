@@ -167,10 +167,9 @@ TEST(KeySweep, CodesWithoutAnActionOnlyReleaseBrakeAndSlips) {
         ASSERT_FALSE(s.front_slip) << "code " << code;
         ASSERT_FALSE(s.rear_slip) << "code " << code;
         const bool unchanged =
-            after.type == before.type && after.position.x == before.position.x &&
-            after.position.y == before.position.y && after.velocity.x == before.velocity.x &&
-            after.velocity.y == before.velocity.y && after.heading == before.heading &&
-            after.angular_velocity == before.angular_velocity &&
+            after.position.x == before.position.x && after.position.y == before.position.y &&
+            after.velocity.x == before.velocity.x && after.velocity.y == before.velocity.y &&
+            after.heading == before.heading && after.angular_velocity == before.angular_velocity &&
             after.steer_angle == before.steer_angle && after.throttle == before.throttle &&
             s.scale == scale && s.show_axle_lines == axle_lines && s.trail.count == trail;
         ASSERT_TRUE(unchanged) << "code " << code << " changed more than the brake and slips";

@@ -2,18 +2,20 @@
 #include "sim/state.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "controls/keys.h"
 #include "sim/tick.h"
 #include "tests/started_state.h"
+#include "tests/state_bytes.h"
 
 using namespace rollvex;
 
 namespace {
 
-// AppState cannot be copied (car.type points into it), so every test gets its own on the heap.
 // A value-initialised record is what the process starts with.
 std::unique_ptr<AppState> process_start_state() {
     return std::make_unique<AppState>();
@@ -58,7 +60,6 @@ void expect_car_at_rest_at_origin(const AppState& state) {
         EXPECT_EQ(value, 0.0f);
         EXPECT_FALSE(std::signbit(value));
     }
-    EXPECT_EQ(car.type, &state.car_type);
     EXPECT_EQ(state.trail.count, 0u);
 }
 
@@ -72,7 +73,6 @@ TEST(State, ProcessStartIsAllZero) {
         EXPECT_EQ(value, 0.0f);
     }
     const Car& car = state->car;
-    EXPECT_EQ(car.type, nullptr);
     for (float value : {car.position.x, car.position.y, car.velocity.x, car.velocity.y, car.heading,
                         car.angular_velocity, car.steer_angle, car.throttle, car.brake}) {
         EXPECT_EQ(value, 0.0f);
@@ -167,8 +167,7 @@ TEST(State, ResetAfterDrivingStopsTheCarAndKeepsTheUsersSettings) {
     state->scale = 37.0f;
     state->show_axle_lines = true;
     scribble_report(state->report);
-    state->car_type.mass = 1000.0f; // the reset rebinds the type but does not reload it
-    car.type = nullptr;
+    state->car_type.mass = 1000.0f; // the reset does not reload the type
 
     reset_car(*state);
 
@@ -180,4 +179,43 @@ TEST(State, ResetAfterDrivingStopsTheCarAndKeepsTheUsersSettings) {
     EXPECT_EQ(state->scale, 37.0f);
     EXPECT_TRUE(state->show_axle_lines);
     expect_report_scribbled(state->report);
+}
+
+// A copy is a snapshot: restored into another state by assignment, the drive goes on exactly
+// as the uninterrupted one does, past a full trail and through a reset.
+TEST(State, ADriveContinuedFromACopyEqualsTheUninterruptedDrive) {
+    CarType light = default_car_type();
+    light.mass = 900.0f;
+    light.inertia = 1100.5f;
+    auto drive = std::make_unique<AppState>(make_started_state(light));
+    // The second half of the drive: keys that steer, brake, slip and zoom between the ticks.
+    const auto second_half = [](AppState& s) {
+        for (int i = 0; i < 300; ++i) {
+            handle_key(s, i % 50 == 0 ? key::left : key::up);
+            if (i == 120) {
+                handle_key(s, key::shift);
+                handle_key(s, key::insert);
+                handle_key(s, key::page_up);
+            }
+            if (i == 250) {
+                handle_key(s, key::f12);
+            }
+            tick(s);
+        }
+    };
+    for (std::uint32_t k : {key::up, key::up, key::up, key::right, key::right}) {
+        handle_key(*drive, k);
+    }
+    for (int i = 0; i < 250; ++i) { // past a full trail
+        tick(*drive);
+    }
+    const AppState snapshot = *drive;
+    EXPECT_EQ(state_bytes(snapshot), state_bytes(*drive));
+
+    second_half(*drive);
+    auto resumed = std::make_unique<AppState>(make_started_state());
+    *resumed = snapshot;
+    second_half(*resumed);
+    ASSERT_NE(state_bytes(*drive), state_bytes(snapshot)); // the drive has moved on
+    EXPECT_EQ(state_bytes(*resumed), state_bytes(*drive));
 }
