@@ -1,6 +1,7 @@
 // The car file's reader: TOML parsed by toml++, then every key and value checked.
 #include "drive/car_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -105,9 +106,36 @@ std::string key_list() {
     return list;
 }
 
+// A TOML float's text from its first character: sign, digits, underscores, point, exponent.
+// The underscores and a leading '+' are left out, as from_chars takes neither.
+std::string float_digits(std::string_view text, const toml::source_position& at) {
+    std::size_t i = 0;
+    for (toml::source_index line = 1; line < at.line && i < text.size(); ++i) {
+        line += text[i] == '\n' ? 1 : 0;
+    }
+    // Columns count characters after a byte-order mark; the file holds ASCII outside comments.
+    const std::string_view bom(utf8_bom, utf8_bom_bytes);
+    if (at.line == 1 && text.substr(0, bom.size()) == bom) {
+        i += bom.size();
+    }
+    std::string digits;
+    for (i += at.column - 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_' || (c == '+' && digits.empty())) {
+            continue;
+        }
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
+              c == '+' || c == '-')) {
+            break;
+        }
+        digits += c;
+    }
+    return digits;
+}
+
 // One key's value as a float. False and the fault (without the place) when it is not a finite
-// number that is positive in single precision.
-bool car_value(const toml::node& node, float& out, std::string& fault) {
+// number that is positive in single precision. text is the whole file, for a float's digits.
+bool car_value(const toml::node& node, std::string_view text, float& out, std::string& fault) {
     if (const toml::value<std::int64_t>* integer = node.as_integer()) {
         std::int64_t v = integer->get();
         if (v <= 0) {
@@ -131,15 +159,27 @@ bool car_value(const toml::node& node, float& out, std::string& fault) {
         fault = number_text(v) + " is not positive";
         return false;
     }
-    constexpr float largest = std::numeric_limits<float>::max();
-    if (v > static_cast<double>(largest)) {
-        fault = number_text(v) + " does not fit a float (at most " + number_text(largest) + ")";
+    const std::string digits = float_digits(text, node.source().begin);
+    float f = 0.0f;
+    const std::from_chars_result read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), f);
+    const bool whole = read.ptr == digits.data() + digits.size();
+    const std::string zero = number_text(v) + " is zero as a float (at least " +
+                             number_text(std::numeric_limits<float>::denorm_min()) + ")";
+    if (read.ec == std::errc::result_out_of_range && whole) {
+        // Rounded to infinity or to zero; the double tells which.
+        fault = v > 1.0 ? number_text(v) + " does not fit a float (the largest is " +
+                              number_text(std::numeric_limits<float>::max()) + ")"
+                        : zero;
         return false;
     }
-    float f = static_cast<float>(v);
+    if (read.ec != std::errc() || !whole) {
+        // toml++ took these characters for a float: the two readers disagree on the form.
+        fault = "cannot read " + quote_word(digits) + " as a float";
+        return false;
+    }
     if (!(f > 0.0f)) {
-        fault = number_text(v) + " is zero as a float (at least " +
-                number_text(std::numeric_limits<float>::denorm_min()) + ")";
+        fault = zero;
         return false;
     }
     out = f;
@@ -165,20 +205,32 @@ bool before(const Place& a, const Place& b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-// The first byte outside the ASCII range that is not in a comment, if any. toml++ 3.3 tests
-// such characters for Unicode whitespace in a table that reaches undefined behaviour for many
-// of them (U+00A1 to U+0499 among them, accented letters included); it reads comments without
-// that test. Keys and numbers are ASCII, so nothing a car file can use is lost, and a comment
-// may still hold a degree sign. The scan follows the strings only to tell a '#' that starts a
-// comment from one inside a string; past a fault of the file's form the parser stops anyway.
-bool find_non_ascii(std::string_view text, Place& at) {
+// The first fault of the file's form that must not reach toml++, if any (false when there is
+// none), with its place and its description:
+// - a byte outside the ASCII range that is not in a comment. toml++ 3.3 tests such characters
+//   for Unicode whitespace in a table that reaches undefined behaviour for many of them (U+00A1
+//   to U+0499 among them, accented letters included); it reads comments without that test.
+//   Keys and numbers are ASCII, so nothing a car file can use is lost, and a comment may still
+//   hold a degree sign.
+// - a key of more than car_file_max_key_parts dotted parts, or arrays and tables nested more
+//   than car_file_max_nesting deep: toml++ reads both by recursion, one call a part or a level,
+//   with no bound of its own on the parts, and a long enough key (35,000 parts in 70 kB)
+//   overflows the stack. A key's parts are counted as the dots outside strings since the last
+//   '=', ',', bracket, brace or line end, which counts a float's one dot as well.
+// The scan follows the strings only to tell a '#' that starts a comment, or a dot or bracket
+// of the form, from one inside a string; past a fault of the file's form the parser stops
+// anyway.
+bool find_unreadable(std::string_view text, Place& at, std::string& fault) {
     enum class In { code, comment, basic, literal, multi_basic, multi_literal };
     In in = In::code;
     const std::string_view bom(utf8_bom, utf8_bom_bytes);
     std::size_t i = text.substr(0, bom.size()) == bom ? bom.size() : 0;
     std::size_t line_start = i;
     toml::source_index line = 1;
+    std::size_t dots = 0;
+    std::size_t depth = 0;
     auto triple = [&](char q) { return text.substr(i, 3) == std::string(3, q); };
+    auto here = [&] { return Place{line, static_cast<toml::source_index>(i - line_start + 1)}; };
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\n') {
@@ -186,6 +238,7 @@ bool find_non_ascii(std::string_view text, Place& at) {
             line_start = i + 1;
             if (in != In::multi_basic && in != In::multi_literal) {
                 in = In::code; // a one-line string ends here too (a fault the parser reports)
+                dots = 0;
             }
             continue;
         }
@@ -193,7 +246,8 @@ bool find_non_ascii(std::string_view text, Place& at) {
             if (in == In::comment) {
                 continue;
             }
-            at = Place{line, static_cast<toml::source_index>(i - line_start + 1)};
+            at = here();
+            fault = "a character outside ASCII (only comments may have them)";
             return true;
         }
         switch (in) {
@@ -205,6 +259,25 @@ bool find_non_ascii(std::string_view text, Place& at) {
                 in = c == '"' ? (multi ? In::multi_basic : In::basic)
                               : (multi ? In::multi_literal : In::literal);
                 i += multi ? 2 : 0;
+            } else if (c == '.') {
+                if (++dots == car_file_max_key_parts) {
+                    at = here();
+                    fault = "a key of more than " + std::to_string(car_file_max_key_parts) +
+                            " dotted parts (a car file's keys are single words)";
+                    return true;
+                }
+            } else if (c == '=' || c == ',' || c == '[' || c == '{' || c == ']' || c == '}') {
+                dots = 0;
+                if (c == '[' || c == '{') {
+                    if (++depth > car_file_max_nesting) {
+                        at = here();
+                        fault = "arrays and tables nested more than " +
+                                std::to_string(car_file_max_nesting) + " deep";
+                        return true;
+                    }
+                } else if ((c == ']' || c == '}') && depth > 0) {
+                    --depth;
+                }
             }
             break;
         case In::comment:
@@ -251,11 +324,11 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
     if (!read_whole_file(path, text, message)) {
         return false;
     }
-    Place non_ascii;
-    if (find_non_ascii(text, non_ascii)) {
-        message = path + ":" + std::to_string(non_ascii.line) + ":" +
-                  std::to_string(non_ascii.column) +
-                  ": a character outside ASCII (only comments may have them)";
+    Place unreadable;
+    std::string fault;
+    if (find_unreadable(text, unreadable, fault)) {
+        message = path + ":" + std::to_string(unreadable.line) + ":" +
+                  std::to_string(unreadable.column) + ": " + fault;
         return false;
     }
     toml::table table;
@@ -282,7 +355,7 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
             at = Place{key.source().begin.line, key.source().begin.column};
             fault = "unknown key " + quote_word(key.str()) +
                     " (the keys, at the top level: " + key_list() + ")";
-        } else if (!car_value(node, value, fault)) {
+        } else if (!car_value(node, text, value, fault)) {
             at = Place{node.source().begin.line, node.source().begin.column};
             fault.insert(0, std::string(known->name) + ": ");
         } else {

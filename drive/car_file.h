@@ -9,10 +9,11 @@
 // Tables (such as [car]) and dotted keys are not part of the format: their first part is an
 // unknown key. Every value must be finite and greater than zero, the drawing-only sizes too: one
 // rule for every length, and a body or wheel of zero width would be drawn as a line. A TOML
-// float is a double; it is converted to single precision as static_cast<float> does (round to
-// nearest), after checking that it is at most FLT_MAX in size; a TOML integer is converted
-// straight from its 64-bit value the same way. A value that is positive but becomes zero as a
-// float is rejected too.
+// float is read from its own digits to the nearest float (ties to even), not through a double
+// (whose rounding could land on a midpoint between two floats the digits lie beyond); every
+// value that rounds to a finite float is taken, up to just below FLT_MAX plus half its last
+// place. A TOML integer is converted straight from its 64-bit value the same way. A value that
+// is positive but becomes zero as a float is rejected too.
 // Characters outside ASCII are allowed in comments only.
 #pragma once
 
@@ -38,11 +39,18 @@ extern const std::size_t car_file_key_count;
 // bound on what a wrong path (a device, a large log) can make the tool read.
 constexpr std::size_t car_file_max_bytes = 1 << 20;
 
+// Bounds of the file's form, far beyond what a car file has (single-word keys at the top level,
+// plain numbers): the parts of a dotted key, and arrays and tables (headers, inline tables)
+// nested in one another. Both are read by recursion, so a file beyond them is refused unparsed.
+constexpr std::size_t car_file_max_key_parts = 32;
+constexpr std::size_t car_file_max_nesting = 32;
+
 // Reads the file at path and sets the fields of type it names; the others keep their values (the
 // caller passes the defaults). On any fault type is left as it was, and message says what and
 // where: "PATH:LINE: KEY: ..." for a bad value, "PATH:LINE: unknown key 'KEY' ..." and
-// "PATH:LINE:COLUMN: TOML syntax error: ..." or "PATH:LINE:COLUMN: a character outside ASCII
-// ..." for the file's form, "cannot open PATH: ..." and "cannot read PATH: ..." for the file
+// "PATH:LINE:COLUMN: TOML syntax error: ...", "PATH:LINE:COLUMN: a character outside ASCII
+// ...", "... a key of more than N dotted parts ..." or "... nested more than N deep" for the
+// file's form, "cannot open PATH: ..." and "cannot read PATH: ..." for the file
 // itself.
 bool load_car_file(const std::string& path, CarType& type, std::string& message);
 

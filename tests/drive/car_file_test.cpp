@@ -157,11 +157,28 @@ const GoodCase good_cases[] = {
          t.inertia = 16777216.0f;
          t.wheelbase = 1152921642045800448.0f;
      }},
+    // Every value that rounds to a finite float: FLT_MAX as printed, and up to just below the
+    // midpoint between FLT_MAX and 2^128 (3.4028235677973366e38); the smallest positive float
+    // from just above half of it.
     {"the float range's ends: largest and smallest positive",
-     "mass = 3.4028234663852886e38\nwheel_width = 1.401298464324817e-45\n",
+     "mass = 3.4028235e38\ninertia = 3.402823466385289e38\nwheelbase = 3.4028235677973e38\n"
+     "wheel_width = 1.401298464324817e-45\nbody_width = 7.1e-46\n",
      [](CarType& t) {
          t.mass = FLT_MAX;
+         t.inertia = FLT_MAX;
+         t.wheelbase = FLT_MAX;
          t.wheel_width = FLT_TRUE_MIN;
+         t.body_width = FLT_TRUE_MIN;
+     }},
+    // The digits straight to single precision: 1 + 2^-24 + 1e-25 lies just above the midpoint
+    // between 1 and the next float, so it rounds up; through a double it would land on the
+    // midpoint itself and round to even, to 1. Underscores and signs in floats; a float after
+    // a byte-order mark, whose columns start after it.
+    {"floats read from their own digits",
+     "\xEF\xBB\xBFmass = 1.0000000596046447753906251\ninertia = +1_2.5_0e+0_1\n",
+     [](CarType& t) {
+         t.mass = 1.00000011920928955078125f;
+         t.inertia = 125.0f;
      }},
 };
 
@@ -210,9 +227,9 @@ const BadCase bad_cases[] = {
     {"body_width = 0\n", "1: body_width: 0 is not positive"},
     {"wheel_width = -0.3\n", "1: wheel_width: -0.3 is not positive"},
     // Beyond single precision: above FLT_MAX, and positive but below half the smallest float.
-    {"mass = 1e39\n", "1: mass: 1e+39 does not fit a float (at most 3.4028235e+38)"},
-    {"mass = 3.402823466385289e38\n",
-     "1: mass: 3.402823466385289e+38 does not fit a float (at most 3.4028235e+38)"},
+    {"mass = 1e39\n", "1: mass: 1e+39 does not fit a float (the largest is 3.4028235e+38)"},
+    {"mass = 3.40282356779734e38\n",
+     "1: mass: 3.40282356779734e+38 does not fit a float (the largest is 3.4028235e+38)"},
     {"body_length = 1e-50\n", "1: body_length: 1e-50 is zero as a float (at least 1e-45)"},
     {"body_length = 7e-46\n", "1: body_length: 7e-46 is zero as a float (at least 1e-45)"},
     // Outside ASCII anywhere but in a comment: in a value, a key or a string (a '#' in a string
@@ -269,6 +286,67 @@ TEST_F(CarFileTest, SyntaxErrorsNameTheFileLineAndColumn) {
         EXPECT_EQ(prefix, message.substr(0, prefix.size())) << c.text;
         EXPECT_GT(message.size(), prefix.size()) << "no description: " << c.text;
         expect_same_type(marked_type(), got, c.text);
+    }
+}
+
+// The parser reads dotted keys and nested arrays and tables by recursion: at the bounds the file
+// reaches it (and is refused for what it holds), beyond them it is refused unparsed, however
+// long. Dots, brackets and braces in strings and comments are not counted.
+TEST_F(CarFileTest, KeysOfManyPartsAndDeepNestingAreRefusedBeforeParsing) {
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    const std::size_t parts = car_file_max_key_parts;
+    const std::size_t depth = car_file_max_nesting;
+    const std::string many_parts = "a" + repeat(".a", parts) + " = 1\n";
+    struct Case {
+        std::string text;
+        std::string message; // after "PATH:"
+    };
+    const Case cases[] = {
+        {"a" + repeat(".a", parts - 1) + " = 1\n", "1: unknown key 'a'"},
+        {many_parts, "1:" + std::to_string(2 * parts) + ": a key of more than " +
+                         std::to_string(parts) +
+                         " dotted parts (a car file's keys are single "
+                         "words)"},
+        // The fault's size: 35,000 parts, a stack overflow for the parser.
+        {"mass = 1\n" + repeat("a.", 35000) + "a = 1\n",
+         "2:" + std::to_string(2 * parts) + ": a key of more than " + std::to_string(parts) +
+             " dotted parts (a car file's keys are single words)"},
+        {"[" + repeat("b.", parts - 1) + "b]\n", "1: unknown key 'b'"},
+        {"x = 1\n[" + repeat("b.", parts) + "b]\n",
+         "2:" + std::to_string(2 * parts + 1) + ": a key of more than " + std::to_string(parts) +
+             " dotted parts (a car file's keys are single words)"},
+        {"wheelbase = " + repeat("[", depth) + repeat("]", depth) + "\n",
+         "1: wheelbase: not a number (an array)"},
+        {"wheelbase = " + repeat("[", depth + 1) + repeat("]", depth + 1) + "\n",
+         "1:" + std::to_string(13 + depth) + ": arrays and tables nested more than " +
+             std::to_string(depth) + " deep"},
+        {"t = " + repeat("{a = ", depth + 1) + "1" + repeat("}", depth + 1) + "\n",
+         "1:" + std::to_string(5 + 5 * depth) + ": arrays and tables nested more than " +
+             std::to_string(depth) + " deep"},
+        // Across lines, arrays still nest; the closing brackets bring the depth back.
+        {"v = [\n" + repeat("[\n", depth - 1) + repeat("]\n", depth) + "w = [[[1]]]\n",
+         "1: unknown key 'v'"},
+        {"s = '" + repeat(".[{", 200) + "' # " + repeat(".[{", 200) + "\n", "1: unknown key 's'"},
+        {"s = \"\"\"\n" + repeat("a.", 200) + "\n\"\"\"\n", "1: unknown key 's'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = write("bounds" + std::to_string(n++) + ".toml", c.text);
+        CarType got = marked_type();
+        std::string message;
+        EXPECT_FALSE(load_car_file(path, got, message)) << c.message;
+        std::string want = path + ":" + c.message;
+        if (want.find("unknown key") != std::string::npos) {
+            want += std::string(" (the keys, at the top level: ") + key_list + ")";
+        }
+        EXPECT_EQ(want, message);
+        expect_same_type(marked_type(), got, c.message);
     }
 }
 

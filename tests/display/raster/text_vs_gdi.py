@@ -121,6 +121,26 @@ def random_cases(count, seed):
     return cases
 
 
+def font_face(facts_path):
+    with open(facts_path) as f:
+        for line in f:
+            if line.startswith("face "):
+                return line[5:].strip()
+    return "no face"
+
+
+def machine_sans_faces():
+    """The families fontconfig offers the machine's other programs that Wine would prefer."""
+    try:
+        listing = subprocess.run(["fc-list", ":", "family"], capture_output=True, timeout=60,
+                                 text=True).stdout
+    except OSError:
+        return set()
+    wanted = ("Arial", "Liberation Sans", "Bitstream Vera Sans", "DejaVu Sans")
+    return {name for line in listing.splitlines() for name in line.split(",")
+            if name in wanted}
+
+
 def case_line(c):
     return " ".join(str(v) for v in c[:7]) + " " + (c[7].hex() if c[7] else "-")
 
@@ -156,6 +176,17 @@ def main():
     captures = os.path.join(work, "captures")
     os.makedirs(captures)
     subprocess.run(["timeout", "600", wine_run, capture, case_file, captures], check=True)
+    # The prefix must draw with DejaVu Sans Bold whatever else the machine has: Wine would take
+    # Liberation Sans (fonts-liberation) or Arial over it if it saw them.
+    face = font_face(os.path.join(captures, "font.txt"))
+    others = machine_sans_faces() - {"DejaVu Sans"}
+    print(f"GDI's default font: {face}; other sans faces on this machine: "
+          f"{', '.join(sorted(others)) or 'none'}")
+    if face != "DejaVu Sans Bold":
+        print(f"GDI drew the default font with {face}, not DejaVu Sans Bold: the Wine prefix "
+              "sees fonts other than cmake/wine-fonts.conf's (made before it? remove it)",
+              file=sys.stderr)
+        return 1
     result = subprocess.run([compare, case_file, captures, max_share, "--show", "20"],
                             timeout=600)
     if result.returncode == 0:

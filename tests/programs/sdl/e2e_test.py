@@ -140,9 +140,7 @@ def drive_and_look(ctx):
     wait_for(picture_check(program, wine_e2e.start_picture(w, h)), wine_e2e.PICTURE_TIMEOUT,
              "the car back at the centre after F12")
 
-    program.x("xdotool", "windowsize", "--sync", str(program.window), "640", "480")
-    wait_for(lambda: program.client_size() == (640, 480), wine_e2e.PICTURE_TIMEOUT,
-             "a 640x480 client area")
+    program.resize(640, 480)
     wait_for(picture_check(program, wine_e2e.start_picture(640, 480)), wine_e2e.PICTURE_TIMEOUT,
              "the car centred on (320, 240)")
     print("ok: resized to 640x480, the car is centred on (320, 240)")
@@ -202,9 +200,7 @@ def texture_path(ctx):
         program = ctx.start(["--size", "640x480"], env)
         for size in ((640, 480), (720, 560)):
             if size != (640, 480):
-                program.x("xdotool", "windowsize", "--sync", str(program.window), *map(str, size))
-                wait_for(lambda: program.client_size() == size, wine_e2e.PICTURE_TIMEOUT,
-                         "a %dx%d client area" % size)
+                program.resize(*size)
             wait_for(picture_check(program, wine_e2e.start_picture(*size)),
                      wine_e2e.PICTURE_TIMEOUT, "the %s path's picture at %dx%d" % (name, *size))
             pictures[name, size] = settled(program)
@@ -462,10 +458,7 @@ def matches_windows(ctx, exe, prefix):
                 log = os.path.join(ctx.work, "compare-%s-%dx%d.log" % (kind, w, h))
                 if kind == "windows":
                     program = wine_e2e.Program(exe, prefix, ctx.display, log)
-                    program.x("xdotool", "windowsize", "--sync", str(program.window), str(w),
-                              str(h))
-                    wait_for(lambda: program.client_size() == (w, h), wine_e2e.PICTURE_TIMEOUT,
-                             "the Windows program's %dx%d client area" % (w, h))
+                    program.resize(w, h)
                 else:
                     program = NativeProgram(ctx.rollvex, ctx.display, log,
                                             ["--size", "%dx%d" % (w, h)])

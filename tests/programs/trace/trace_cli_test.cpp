@@ -259,10 +259,16 @@ TEST(TraceCli, CarFile) {
         std::string text;
         std::string message_end; // the message after "rollvex-trace: PATH:"
     };
+    std::string long_key; // 35,000 parts
+    for (int i = 0; i < 35000; ++i) {
+        long_key += "a.";
+    }
     const Bad bad[] = {
         {"mass = 0\n", "1: mass: "},
         {"# the car\nspeed = 3\n", "2: unknown key 'speed'"},
         {"inertia = \"big\"\n", "1: inertia: "},
+        // Refused before the TOML parser, whose recursion such a key overflows.
+        {"mass = 1\n" + long_key + "a = 1\n", "2:64: a key of more than 32 dotted parts"},
     };
     for (const Bad& b : bad) {
         TempFile file(b.text);

@@ -19,6 +19,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX_INIT = os.path.join(HERE, "..", "..", "..", "cmake", "wine-prefix-init")
+# Every Wine process on the prefix starts through it: it sets the environment the prefix is
+# made for (its fonts among it).
+WINE_RUN = os.path.join(HERE, "..", "..", "..", "cmake", "wine-run")
 
 SCREEN = (1024, 768)
 TITLE = "Rollvex2018"
@@ -139,10 +142,9 @@ class Program:
 
     def __init__(self, exe, prefix, display, log_path):
         self.display = display
-        self.env = dict(os.environ, DISPLAY=display.name, WINEPREFIX=prefix, WINEARCH="win64",
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d")
+        self.env = dict(os.environ, DISPLAY=display.name, ROLLVEX_WINEPREFIX=prefix)
         self.log = open(log_path, "w")
-        self.process = subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([WINE_RUN, exe], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.window = self.find_window()
 
@@ -150,7 +152,10 @@ class Program:
         return run(list(args), timeout=timeout, env=self.env).stdout.decode()
 
     def find_window(self):
+        """The program's window once it is mapped: a first Wine start names the window well
+        before it shows it, and a resize asked for in between is lost."""
         deadline = time.monotonic() + START_TIMEOUT
+        named = None
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise Failure("the program ended at start with code %d" % self.process.returncode)
@@ -158,9 +163,29 @@ class Program:
                                    env=self.env, capture_output=True, timeout=20)
             ids = found.stdout.split()
             if ids:
-                return int(ids[0])
+                named = int(ids[0])
+                info = subprocess.run(["xwininfo", "-id", str(named)], env=self.env,
+                                      capture_output=True, timeout=20).stdout
+                if b"Map State: IsViewable" in info:
+                    return named
             time.sleep(0.2)
+        if named is not None:
+            raise Failure("the window named %s was not shown within %d s" % (TITLE, START_TIMEOUT))
         raise Failure("no window named %s within %d s" % (TITLE, START_TIMEOUT))
+
+    def resize(self, width, height):
+        """Sizes the client area, asking again while it is not there yet: the request is cheap
+        and idempotent, and one sent while Wine was still setting the window up is dropped. A
+        program that stops answering still fails the wait."""
+        def check():
+            if self.process.poll() is not None:
+                raise Failure("the program ended with code %d" % self.process.returncode)
+            size = self.client_size()
+            if size == (width, height):
+                return True
+            self.x("xdotool", "windowsize", str(self.window), str(width), str(height))
+            return "the client area is %dx%d" % size
+        wait_for(check, PICTURE_TIMEOUT, "a %dx%d client area" % (width, height))
 
     def screenshot(self):
         # 8 bits per channel: ImageMagick's default for PPM is its own (16-bit) depth.
@@ -393,9 +418,7 @@ def drive_and_look(program):
     wait_for(picture_check(program, start_picture(w, h)), PICTURE_TIMEOUT,
              "the car back at the centre after F12")
 
-    program.x("xdotool", "windowsize", "--sync", str(program.window), "640", "480")
-    wait_for(lambda: program.client_size() == (640, 480), PICTURE_TIMEOUT,
-             "a 640x480 client area")
+    program.resize(640, 480)
     wait_for(picture_check(program, start_picture(640, 480)), PICTURE_TIMEOUT,
              "the car centred on (320, 240)")
     print("ok: resized to 640x480, the car is centred on (320, 240)")
