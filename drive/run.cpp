@@ -12,7 +12,7 @@ namespace rollvex {
 RunResult run_commands(AppState& state, const std::vector<Command>& commands,
                        const RunOutputs& outputs, TickFrames* frames) {
     RunResult result;
-    if (outputs.rows != nullptr) {
+    if (outputs.rows != nullptr && outputs.header) {
         output_text(*outputs.rows, csv_header());
     }
     // True while the state is still the one the window last showed: no key event since.
@@ -53,7 +53,8 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands,
             if (out == nullptr) {
                 break;
             }
-            output_commit(*outputs.rows, format_csv_row(out, result.ticks, state));
+            output_commit(*outputs.rows,
+                          format_csv_row(out, outputs.first_tick + result.ticks, state));
         }
     }
     if (outputs.shown != nullptr && shown_current) {

@@ -23,6 +23,8 @@ struct RunOutputs {
     // With rows: the CSV header first and a row after every tick; the run stops early when
     // that output fails.
     OutputBuffer* rows = nullptr;
+    bool header = true;           // the header before the rows: false to continue a CSV
+    std::uint64_t first_tick = 0; // ticks before this run: the tick column counts on from here
     // The state the window showed at its last timer event: the one after the last tick,
     // before any key events after it (the start-up state when no tick ran). A copy is taken
     // only where key events follow a tick, and at the end.
