@@ -8,8 +8,16 @@ namespace rollvex {
 
 namespace {
 
+// Bytes gathered before each append to a text: a few rows' worth, as a string grows anyway.
+constexpr std::size_t text_output_buffer_bytes = std::size_t{1} << 14;
+
 void write_out(OutputBuffer& out) {
     if (out.used == 0 || out.failed) {
+        out.used = 0;
+        return;
+    }
+    if (out.text != nullptr) {
+        out.text->append(out.data.data(), out.used);
         out.used = 0;
         return;
     }
@@ -31,6 +39,15 @@ void open_output(OutputBuffer& out, std::FILE* file) {
     out.error = 0;
     // The buffer here already gathers the writes; a second copy in stdio would only cost time.
     std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+void open_text_output(OutputBuffer& out, std::string& text) {
+    out.file = nullptr;
+    out.text = &text;
+    out.data.assign(text_output_buffer_bytes, '\0');
+    out.used = 0;
+    out.failed = false;
+    out.error = 0;
 }
 
 char* output_room(OutputBuffer& out, std::size_t bytes) {
@@ -59,7 +76,7 @@ void output_text(OutputBuffer& out, std::string_view text) {
 
 bool finish_output(OutputBuffer& out) {
     write_out(out);
-    if (!out.failed) {
+    if (!out.failed && out.file != nullptr) {
         errno = 0;
         if (std::fflush(out.file) != 0 || std::ferror(out.file)) {
             out.failed = true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace rollvex {
 
 struct OutputBuffer {
     std::FILE* file = nullptr;
-    std::vector<char> data; // bytes not yet handed to the stream
+    std::string* text = nullptr; // instead of a stream: the bytes are appended here
+    std::vector<char> data;      // bytes not yet handed to the stream
     std::size_t used = 0;
     bool failed = false;
     int error = 0; // errno of the first failure, 0 when unknown
@@ -23,6 +25,9 @@ constexpr std::size_t output_buffer_bytes = std::size_t{1} << 20;
 
 // Takes over a stream on which nothing has been done yet (it switches off stdio's buffer).
 void open_output(OutputBuffer& out, std::FILE* file);
+
+// Gathers the output in text instead of a stream (it never fails).
+void open_text_output(OutputBuffer& out, std::string& text);
 
 // Room for at least `bytes` more bytes at the end of the buffer, writing out what it holds
 // when needed. Returns nullptr once the output has failed. bytes must not exceed the buffer.

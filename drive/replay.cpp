@@ -5,37 +5,53 @@ namespace rollvex {
 
 namespace {
 
-// Events one command stands for: a tap is a press and a release.
-std::uint64_t events_of(const Command& command) {
-    return command.kind == CommandKind::tap ? 2 * command.count : command.count;
+// Moves past commands that stand for no event.
+void skip_empty(Replay& replay) {
+    while (!replay_finished(replay) && (*replay.commands)[replay.command].count == 0) {
+        ++replay.command;
+    }
 }
 
-// Moves on to the next command once the current one is played through.
+// One event of the current command played; on to the next command after its last. Counted in
+// whole taps, so that no count overflows a count of events.
 void advance(Replay& replay) {
-    ++replay.done;
-    if (replay.done >= events_of(replay.commands[replay.command])) {
+    const Command& command = (*replay.commands)[replay.command];
+    if (command.kind == CommandKind::tap && !replay.released) {
+        replay.released = true;
+        return;
+    }
+    replay.released = false;
+    if (++replay.done >= command.count) {
         ++replay.command;
         replay.done = 0;
+        skip_empty(replay);
     }
 }
 
 } // namespace
 
+Replay start_replay(const std::vector<Command>& commands) {
+    Replay replay;
+    replay.commands = &commands;
+    skip_empty(replay);
+    return replay;
+}
+
 bool replay_finished(const Replay& replay) {
-    return replay.command >= replay.commands.size();
+    return replay.commands == nullptr || replay.command >= replay.commands->size();
 }
 
 bool next_replay_key(Replay& replay, std::uint32_t& key_code) {
-    if (replay_finished(replay) || replay.commands[replay.command].kind == CommandKind::tick) {
+    if (replay_finished(replay) || (*replay.commands)[replay.command].kind == CommandKind::tick) {
         return false;
     }
-    key_code = replay.commands[replay.command].key_code;
+    key_code = (*replay.commands)[replay.command].key_code;
     advance(replay);
     return true;
 }
 
 bool take_replay_tick(Replay& replay) {
-    if (replay_finished(replay) || replay.commands[replay.command].kind != CommandKind::tick) {
+    if (replay_finished(replay) || (*replay.commands)[replay.command].kind != CommandKind::tick) {
         return false;
     }
     advance(replay);

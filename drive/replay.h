@@ -1,8 +1,8 @@
-// A checked trace script played back in the window: its key events before the tick they precede,
-// one tick per timer event. Portable.
+// The cursor that walks a checked script event by event: every run of a script (the trace
+// tool's, the window's replay, the API's) takes its key events and ticks from it, so a tap is
+// a press and a release in one place. It refers to the commands, which must outlive it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,10 +11,14 @@
 namespace rollvex {
 
 struct Replay {
-    std::vector<Command> commands;
-    std::size_t command = 0; // the command being played
-    std::uint64_t done = 0;  // key events or ticks of it already played
+    const std::vector<Command>* commands = nullptr; // null: an empty script
+    std::size_t command = 0;                        // the command being played
+    std::uint64_t done = 0;                         // key events, taps or ticks of it played
+    bool released = false; // a tap's press has been played, its release comes next
 };
+
+// A cursor at the start of the commands. Commands with a count of 0 are passed over.
+Replay start_replay(const std::vector<Command>& commands);
 
 // True once every command has been played: the keyboard takes over.
 bool replay_finished(const Replay& replay);

@@ -15,31 +15,47 @@ namespace rollvex {
 struct RunResult {
     std::uint64_t ticks = 0; // ticks run
     bool quit = false;       // ended by Esc before the end of the script
-    bool stopped = false;    // ended because the frames' receiver failed
+    bool stopped = false;    // ended by the stop question or the frames' receiver
 };
 
-// The pictures of a run: each tick goes through the timer event that the window's shell runs
-// (clear, tick, draw), so that frame holds what the window shows after the tick.
+// What a run hands on besides the state it leaves. All optional.
+struct RunOutputs {
+    // With rows: the CSV header first and a row after every tick; the run stops early when
+    // that output fails.
+    OutputBuffer* rows = nullptr;
+    bool header = true;           // the header before the rows: false to continue a CSV
+    std::uint64_t first_tick = 0; // ticks before this run: the tick column counts on from here
+    // The state the window showed at its last timer event: the one after the last tick,
+    // before any key events after it (the start-up state when no tick ran). A copy is taken
+    // only where key events follow a tick, and at the end.
+    AppState* shown = nullptr;
+    // Asked after every tick: true ends the run there (stopped), as an interruption does.
+    bool (*stop)() = nullptr;
+};
+
+// Every tick drawn as the window's timer event draws it (clear, tick, draw), for a run that
+// wants each frame (a video).
 struct TickFrames {
     int width = 0; // the view, in pixels; both sides at least 1
     int height = 0;
     DrawingSurface frame; // the last tick's operations
-    // False: a tick only ticks, and the frame is drawn from the state it left only when key
-    // events follow or the run ends, so that after_tick sees an earlier frame; for a run whose
-    // last frame alone is wanted.
-    bool every_tick = true;
-    // Called after each tick with the frame, when set; false ends the run (stopped).
+    // Called after each tick with the frame; false ends the run (stopped).
     bool (*after_tick)(void* context, const DrawingSurface& frame, std::uint64_t tick) = nullptr;
     void* context = nullptr;
 };
 
-// Runs the commands in order. With rows, writes the header first and a row after every tick;
-// stops early when that output fails. Esc ends the run at its event, as it ends the program.
-RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows);
+// Runs the commands in order through one replay cursor. Esc ends the run at its event, as it
+// ends the program. frames, when not null, gets every tick's frame.
+RunResult run_commands(AppState& state, const std::vector<Command>& commands,
+                       const RunOutputs& outputs, TickFrames* frames = nullptr);
 
-// The same with every tick drawn into frames (rows as above, or null).
-RunResult run_commands(AppState& state, const std::vector<Command>& commands, OutputBuffer* rows,
-                       TickFrames& frames);
+// The same with only rows (or null).
+inline RunResult run_commands(AppState& state, const std::vector<Command>& commands,
+                              OutputBuffer* rows) {
+    RunOutputs outputs;
+    outputs.rows = rows;
+    return run_commands(state, commands, outputs);
+}
 
 // Ticks in the commands, Esc not taken into account: the most a run can draw.
 std::uint64_t script_ticks(const std::vector<Command>& commands);

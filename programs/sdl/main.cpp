@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/keys.h"
 #include "display/raster/text_font.h"
@@ -79,7 +79,8 @@ struct Program {
     SdlWindow window;
     DrawingSurface frame; // the latest frame's operations, storage kept between frames
     FrameClock clock;
-    Replay replay;
+    std::vector<Command> replay_commands; // the --replay script
+    Replay replay;                        // walks replay_commands
     SessionFiles files;
     bool running = true;
 };
@@ -212,9 +213,10 @@ int main(int argc, char** argv) {
     Program p;
     std::string message;
     if (!options.replay_path.empty() &&
-        !read_script_file(options.replay_path, p.replay.commands, message)) {
+        !read_script_file(options.replay_path, p.replay_commands, message)) {
         return fail(exit_bad_input, message);
     }
+    p.replay = start_replay(p.replay_commands);
     if (!load_found_text_font(p.font, message)) { // before any window opens
         return fail(exit_failed, message);
     }

@@ -102,9 +102,13 @@ int main(int argc, char** argv) {
     }
 
     AppState state = make_started_state(car_type);
-    run_commands(state, reader.commands, writes_rows(options) ? &out : nullptr);
+    AppState shown; // the frame listed is the one the window showed at its last timer event
+    RunOutputs outputs;
+    outputs.rows = writes_rows(options) ? &out : nullptr;
+    outputs.shown = lists_frame(options) ? &shown : nullptr;
+    run_commands(state, reader.commands, outputs);
     if (lists_frame(options) && !out.failed) {
-        write_frame(state, options.frame_width, options.frame_height, out);
+        write_frame(shown, options.frame_width, options.frame_height, out);
     }
     return finish(out);
 }

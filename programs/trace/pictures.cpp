@@ -3,7 +3,6 @@
 #include "programs/trace/pictures.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +11,14 @@
 #include <string>
 
 #include "controls/key_names.h"
-#include "display/panel.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "drive/png_file.h"
 #include "drive/run.h"
 #include "drive/staged_file.h"
+#include "drive/timer_event.h"
 #include "platform/encoder_process.h"
+#include "platform/stop_signals.h"
 
 namespace rollvex {
 
@@ -101,21 +101,13 @@ std::vector<std::string> encoder_args(const std::string& program, int width, int
 struct VideoRun {
     PixelView view;
     const TextFont* font = nullptr;
-    EncoderProcess* encoder = nullptr; // null: no video, only the check for an interruption
+    EncoderProcess* encoder = nullptr;
     std::size_t frame_bytes = 0;
     std::uint64_t planned = 0; // ticks in the script
     bool progress = false;
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last_progress;
 };
-
-// Set by Ctrl-C or a termination request: the run stops at the next tick and its staging
-// files are removed, instead of being left beside the names asked for.
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) {
-    interrupted = 1;
-}
 
 void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
     const auto now = std::chrono::steady_clock::now();
@@ -137,12 +129,6 @@ void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
 
 bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
     VideoRun& run = *static_cast<VideoRun*>(context);
-    if (interrupted != 0) {
-        return false;
-    }
-    if (run.encoder == nullptr) {
-        return true;
-    }
     rasterize(frame, run.view, *run.font);
     if (!write_encoder(*run.encoder, run.view.pixels, run.frame_bytes)) {
         return false;
@@ -153,38 +139,46 @@ bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick)
     return true;
 }
 
-} // namespace
-
-int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
-                 const CarType& car_type) {
-    // From here on an interruption is seen at the next tick, before which no staging file is
-    // left behind.
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    const int width = options.frame ? options.frame_width : default_picture_width;
-    const int height = options.frame ? options.frame_height : default_picture_height;
-    std::string message;
-
-    // Checks of the request itself, before anything is looked up or made.
-    std::string ext;
-    if (options.video) {
-        ext = extension(options.video_path);
-        if (ext.empty()) {
-            return fail(exit_bad_request, "cannot tell the video format from '" +
-                                              options.video_path +
-                                              "': give it an extension such as .mp4");
-        }
-        if (wants_h264(ext) && (width % 2 != 0 || height % 2 != 0)) {
-            return fail(exit_bad_request,
-                        "a " + ext +
-                            " video needs an even width and height (H.264 in 4:2:0), not " +
-                            std::to_string(width) + "x" + std::to_string(height));
-        }
+// The files and the encoder of one run. Whatever is still open when it ends (a failure, an
+// interruption) is removed: only a completed run leaves files, under their names.
+struct PictureFiles {
+    StagedFile png;
+    StagedFile video;
+    EncoderProcess encoder;
+    PictureFiles() = default;
+    PictureFiles(const PictureFiles&) = delete;
+    PictureFiles& operator=(const PictureFiles&) = delete;
+    ~PictureFiles() {
+        stop_encoder(encoder);
+        abandon_staged(png);
+        abandon_staged(video);
     }
+};
 
-    // What the run needs from the system: the font, the encoder, memory, the output folders.
-    std::unique_ptr<TextFont> font(new TextFont());
-    if (!load_found_text_font(*font, message)) {
+// The request itself, before anything is looked up or made: the video's format and size.
+// 0, or the exit status after the message.
+int check_request(const TraceOptions& options, int width, int height, const std::string& ext) {
+    if (!options.video) {
+        return 0;
+    }
+    if (ext.empty()) {
+        return fail(exit_bad_request, "cannot tell the video format from '" + options.video_path +
+                                          "': give it an extension such as .mp4");
+    }
+    if (wants_h264(ext) && (width % 2 != 0 || height % 2 != 0)) {
+        return fail(exit_bad_request,
+                    "a " + ext + " video needs an even width and height (H.264 in 4:2:0), not " +
+                        std::to_string(width) + "x" + std::to_string(height));
+    }
+    return 0;
+}
+
+// What the run needs from the system, in order: the font, the encoder program, the picture's
+// memory, the output files and the encoder process. 0, or the exit status after the message.
+int prepare(const TraceOptions& options, int width, int height, const std::string& ext,
+            TextFont& font, std::unique_ptr<std::uint32_t[]>& pixels, PictureFiles& files) {
+    std::string message;
+    if (!load_found_text_font(font, message)) {
         return fail(exit_failed, message);
     }
     std::string encoder_program;
@@ -197,100 +191,101 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     }
     const std::size_t pixel_count =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[pixel_count]);
+    pixels.reset(new (std::nothrow) std::uint32_t[pixel_count]);
     if (pixels == nullptr) {
         return fail(exit_failed, "not enough memory for a " + std::to_string(width) + "x" +
                                      std::to_string(height) + " picture");
     }
-    PixelView view{pixels.get(), width, height};
+    if ((options.png && !open_staged(files.png, options.png_path, message)) ||
+        (options.video && !reserve_staged(files.video, options.video_path, ext, message)) ||
+        (options.video &&
+         !start_encoder(files.encoder, encoder_program,
+                        encoder_args(encoder_program, width, height, ext, files.video.staging_path),
+                        message))) {
+        return fail(exit_failed, message);
+    }
+    return 0;
+}
 
-    StagedFile png;
-    StagedFile video;
-    if (options.png && !open_staged(png, options.png_path, message)) {
-        return fail(exit_failed, message);
-    }
-    if (options.video && !reserve_staged(video, options.video_path, ext, message)) {
-        abandon_staged(png);
-        return fail(exit_failed, message);
-    }
-    EncoderProcess encoder;
-    if (options.video &&
-        !start_encoder(encoder, encoder_program,
-                       encoder_args(encoder_program, width, height, ext, video.staging_path),
-                       message)) {
-        abandon_staged(png);
-        abandon_staged(video);
-        return fail(exit_failed, message);
-    }
+} // namespace
 
-    // The run, as the window would see it from start-up.
+int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
+                 const CarType& car_type) {
+    // From here on an interruption is seen at the next tick, before which no staging file is
+    // left behind.
+    install_stop_signals();
+    const int width = options.frame ? options.frame_width : default_picture_width;
+    const int height = options.frame ? options.frame_height : default_picture_height;
+    const std::string ext = options.video ? extension(options.video_path) : "";
+    if (const int status = check_request(options, width, height, ext)) {
+        return status;
+    }
+    std::unique_ptr<TextFont> font(new TextFont());
+    std::unique_ptr<std::uint32_t[]> pixels;
+    PictureFiles files;
+    if (const int status = prepare(options, width, height, ext, *font, pixels, files)) {
+        return status;
+    }
+    const PixelView view{pixels.get(), width, height};
+
+    // The run, as the window would see it from start-up: every tick drawn for a video, only
+    // the state of the last frame kept for a PNG alone.
     AppState state = make_started_state(car_type);
+    AppState shown;
+    RunOutputs outputs;
+    outputs.shown = &shown;
+    outputs.stop = stop_requested;
     TickFrames frames;
     frames.width = width;
     frames.height = height;
     VideoRun video_run;
-    if (options.video) {
-        video_run.view = view;
-        video_run.font = font.get();
-        video_run.encoder = &encoder;
-        video_run.frame_bytes = pixel_count * sizeof(std::uint32_t);
-        video_run.planned = script_ticks(commands);
-        video_run.progress = stderr_is_terminal();
-        video_run.start = std::chrono::steady_clock::now();
-        video_run.last_progress = video_run.start;
-    }
-    frames.every_tick = options.video; // a PNG alone wants the last tick's frame only
+    video_run.view = view;
+    video_run.font = font.get();
+    video_run.encoder = &files.encoder;
+    video_run.frame_bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+    video_run.planned = script_ticks(commands);
+    video_run.progress = options.video && stderr_is_terminal();
+    video_run.start = std::chrono::steady_clock::now();
+    video_run.last_progress = video_run.start;
     frames.after_tick = video_frame;
     frames.context = &video_run;
-    const RunResult result = run_commands(state, commands, nullptr, frames);
+    const RunResult result =
+        run_commands(state, commands, outputs, options.video ? &frames : nullptr);
     if (video_run.progress) {
         show_progress(video_run, result.ticks, true);
         std::fputc('\n', stderr);
     }
-    if (interrupted != 0) {
-        stop_encoder(encoder);
-        abandon_staged(png);
-        abandon_staged(video);
+    if (stop_requested()) {
         return fail(exit_interrupted, "interrupted: no file written");
     }
 
+    std::string message;
     if (options.video) {
         if (result.ticks == 0 && !result.stopped) {
-            stop_encoder(encoder);
-            abandon_staged(png);
-            abandon_staged(video);
             return fail(exit_bad_request, "no tick ran, so the video would have no frame");
         }
         // An encoder that stopped reading before the last frame has failed, whatever it says.
-        if (!finish_encoder(encoder, message) || result.stopped) {
+        if (!finish_encoder(files.encoder, message) || result.stopped) {
             if (message.empty()) {
                 message = "the encoder stopped reading frames";
             }
-            abandon_staged(png);
-            abandon_staged(video);
             return fail(exit_failed, "cannot write '" + options.video_path + "': " + message);
         }
     }
     if (options.png) {
-        if (!options.video) {
-            // A script without ticks shows the start-up state, drawn as a timer event would.
-            if (result.ticks == 0) {
-                clear_white(frames.frame);
-                draw_frame(state, frames.frame, width, height);
-            }
+        if (!options.video) { // the video's last frame is in the view already
+            draw_timer_frame(shown, frames.frame, width, height);
             rasterize(frames.frame, view, *font);
         }
-        if (!write_png(png.file, view, message)) {
-            abandon_staged(png);
-            abandon_staged(video);
+        if (!write_png(files.png.file, view, message)) {
             return fail(exit_failed, "cannot write '" + options.png_path + "': " + message);
         }
-        if (!commit_staged(png, message)) {
-            abandon_staged(video);
+        if (!commit_staged(files.png, message)) {
             return fail(exit_failed, message);
         }
     }
-    if (options.video && !rename_staged(video, message)) {
+    if (options.video && !rename_staged(files.video, message)) {
         return fail(exit_failed, message);
     }
     return 0;

@@ -178,9 +178,11 @@ std::string usage_text() {
     u += "Every value must be finite and above zero; a bad file is an error.\n"
          "\n";
     u += wrap("--frame WIDTHxHEIGHT: no rows; at the end of the run (after the last command, "
-              "or at Esc) the frame of a view of that size, each side 1 to " +
+              "or at Esc) the frame the window showed at its last timer event, the one --png "
+              "draws (after the last tick, before any key events after it; the start-up state "
+              "for a script without ticks), is drawn for a view of that size, each side 1 to " +
                   std::to_string(max_frame_side) +
-                  " pixels, is drawn and its operations printed in drawing order:",
+                  " pixels, and its operations printed in drawing order:",
               0, 0);
     u += "  line X0 Y0 X1 Y1 0xBBGGRR\n"
          "  ellipse LEFT TOP RIGHT BOTTOM 0xBBGGRR\n"

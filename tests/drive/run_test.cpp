@@ -26,6 +26,7 @@
 #include "drive/output.h"
 #include "drive/run.h"
 #include "drive/script.h"
+#include "drive/timer_event.h"
 #include "sim/state.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
@@ -116,7 +117,7 @@ TEST(TraceRun, TicksWithFramesRunAsTheTimerEvent) {
     SeenFrames seen;
     frames.after_tick = see_frame;
     frames.context = &seen;
-    RunResult result = run_commands(*state, commands, nullptr, frames);
+    RunResult result = run_commands(*state, commands, RunOutputs{}, &frames);
     EXPECT_EQ(result.ticks, 5u);
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(seen.ticks, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
@@ -141,31 +142,37 @@ TEST(TraceRun, TicksWithFramesRunAsTheTimerEvent) {
     failing.stop_at = 2;
     frames.context = &failing;
     ASSERT_TRUE(parse_script("tick 10\n", commands, error));
-    result = run_commands(*stopped, commands, nullptr, frames);
+    result = run_commands(*stopped, commands, RunOutputs{}, &frames);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.ticks, 2u);
     EXPECT_EQ(stopped->trail.count, 2u);
 }
 
-TEST(TraceRun, AFrameOnlyAtTheEndIsTheFrameOfEveryTickRun) {
-    // Key events after the last tick, a run to its end and a run ended by Esc.
-    for (const char* script : {"tap up 5\ntick 2\ntap right 3\ntick 3\ntap left\n",
-                               "tick 4\ntap up\ntick 2\ntap left\nkey esc\ntick 9\n"}) {
+TEST(TraceRun, TheShownStateDrawsTheFrameOfEveryTickRun) {
+    // Key events after the last tick, a run to its end, a run ended by Esc, and no tick at all
+    // (the start-up state).
+    for (const char* script :
+         {"tap up 5\ntick 2\ntap right 3\ntick 3\ntap left\n",
+          "tick 4\ntap up\ntick 2\ntap left\nkey esc\ntick 9\n", "tap up 3\n"}) {
         std::vector<Command> commands;
         ScriptError error;
         ASSERT_TRUE(parse_script(script, commands, error));
         auto every = started_state();
         auto last = started_state();
         TickFrames all;
-        TickFrames end;
-        all.width = end.width = 640;
-        all.height = end.height = 480;
-        end.every_tick = false;
-        const RunResult a = run_commands(*every, commands, nullptr, all);
-        const RunResult b = run_commands(*last, commands, nullptr, end);
+        all.width = 640;
+        all.height = 480;
+        draw_timer_frame(*every, all.frame, all.width, all.height); // the start-up frame
+        AppState shown;
+        RunOutputs outputs;
+        outputs.shown = &shown;
+        const RunResult a = run_commands(*every, commands, RunOutputs{}, &all);
+        const RunResult b = run_commands(*last, commands, outputs);
         EXPECT_EQ(a.ticks, b.ticks) << script;
         EXPECT_EQ(a.quit, b.quit) << script;
-        EXPECT_EQ(describe_all(end.frame.ops), describe_all(all.frame.ops)) << script;
+        DrawingSurface end;
+        draw_timer_frame(shown, end, 640, 480);
+        EXPECT_EQ(describe_all(end.ops), describe_all(all.frame.ops)) << script;
         EXPECT_EQ(last->car.steer_angle, every->car.steer_angle) << script;
     }
 }

@@ -124,8 +124,8 @@ TEST(Session, AnUnwritableNameIsRefusedAndTheOtherFileIsNotLeftBehind) {
 }
 
 TEST(Replay, KeysComeBeforeTheTickTheyPrecedeAndTapsAsPressAndRelease) {
-    Replay r;
-    r.commands = parsed("key up\ntap f1 2\ntick 2\nkey 0x41\ntick\n");
+    const std::vector<Command> commands = parsed("key up\ntap f1 2\ntick 2\nkey 0x41\ntick\n");
+    Replay r = start_replay(commands);
     std::vector<std::string> seen;
     // Three timer events' worth, as the window plays them: keys first, then one tick.
     for (int event = 0; event < 4; ++event) {
@@ -141,12 +141,20 @@ TEST(Replay, KeysComeBeforeTheTickTheyPrecedeAndTapsAsPressAndRelease) {
 }
 
 TEST(Replay, AnEmptyScriptIsFinishedAtOnce) {
-    Replay r;
-    r.commands = parsed("# nothing\n\ntick 0\n");
+    const std::vector<Command> commands = parsed("# nothing\n\ntick 0\n");
+    Replay r = start_replay(commands);
     EXPECT_TRUE(replay_finished(r));
     std::uint32_t code = 0;
     EXPECT_FALSE(next_replay_key(r, code));
     EXPECT_FALSE(take_replay_tick(r));
+
+    // Commands made by hand may carry a count of 0: they stand for no event either.
+    const std::vector<Command> zeros = {Command{0, key::up, CommandKind::tap},
+                                        Command{0, 0, CommandKind::tick}};
+    Replay z = start_replay(zeros);
+    EXPECT_TRUE(replay_finished(z));
+    EXPECT_FALSE(next_replay_key(z, code));
+    EXPECT_FALSE(take_replay_tick(z));
 }
 
 TEST(ScriptFile, FaultsNameTheFileAndTheLine) {

@@ -8,11 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "display/raster/rasterize.h"
+#include "display/raster/text_font.h"
+#include "display/surface.h"
 #include "platform/encoder_process.h"
 #include "tests/temp_dir.h"
 
@@ -524,6 +529,53 @@ std::string probe_video(const std::string& file) {
 
 const std::string drift = "tap up 5\ntap right 3\ntick 120\n";
 
+// One line of the frame listing read back into its operation: the kind, the numbers, the colour
+// and the quoted text with its \xNN escapes. False for a line of any other form.
+bool parse_listed_op(const std::string& line, DrawOp& op) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    int ints = 0;
+    bool colour = false;
+    if (kind == "line" || kind == "ellipse") {
+        op.kind = kind == "line" ? DrawKind::line : DrawKind::ellipse;
+        ints = 4;
+        colour = true;
+    } else if (kind == "arc") {
+        op.kind = DrawKind::arc;
+        ints = 8;
+    } else if (kind == "text") {
+        op.kind = DrawKind::text;
+        ints = 4;
+    } else {
+        return false;
+    }
+    for (int i = 0; i < ints; ++i) {
+        in >> op.args[i];
+    }
+    if (colour) {
+        std::string hex;
+        in >> hex;
+        op.colour = static_cast<Colour>(std::stoul(hex, nullptr, 16));
+    }
+    if (op.kind == DrawKind::text) {
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.rfind('"');
+        if (open == std::string::npos || close <= open) {
+            return false;
+        }
+        for (std::size_t i = open + 1; i < close; ++i) {
+            if (line[i] == '\\' && i + 3 < close && line[i + 1] == 'x') {
+                op.text += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                op.text += line[i];
+            }
+        }
+    }
+    return !in.fail();
+}
+
 } // namespace
 
 TEST(TracePictures, PngOfTheLastTick) {
@@ -858,4 +910,44 @@ TEST(TracePictures, ProgressOnATerminalAndInterruption) {
                                               ? std::vector<std::string>{}
                                               : std::vector<std::string>{"t.mp4"};
     EXPECT_EQ(dir.names(), left);
+}
+
+// --frame lists the frame the window showed at its last timer event, as --png draws it: the key
+// events after the last tick (a turn of the wheels, the axle lines on) are in neither.
+TEST(TracePictures, FrameListingIsTheFrameThePngDraws) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string ticks = "tap up 6\ntap right 2\ntick 90\n";
+    const std::string script = ticks + "tap left 5\ntap f1\ntap pgup\n";
+    ChildResult listed = trace(script, {"--frame", "320x240"});
+    ChildResult drawn = trace(script, {"--frame", "320x240", "--png", dir / "last.png"});
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(listed.out, trace(ticks, {"--frame", "320x240"}).out);
+
+    DrawingSurface frame;
+    clear_white(frame);
+    for (const std::string& line : split(listed.out, '\n')) {
+        if (!line.empty()) {
+            DrawOp op;
+            ASSERT_TRUE(parse_listed_op(line, op)) << line;
+            frame.ops.push_back(op);
+        }
+    }
+    auto font = std::make_unique<TextFont>();
+    std::string message;
+    ASSERT_TRUE(load_found_text_font(*font, message)) << message;
+    std::vector<std::uint32_t> pixels(320 * 240);
+    rasterize(frame, PixelView{pixels.data(), 320, 240}, *font);
+    Picture png;
+    ASSERT_TRUE(read_png(dir / "last.png", png));
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 240);
+    int differing = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            differing += png.at(x, y) != pixels[static_cast<std::size_t>(y) * 320 + x];
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
