@@ -1,8 +1,10 @@
 // atan2: NaNs, zeros and infinities first; then the ratio of the smaller to the larger
 // magnitude, far below 2^-56 handled exactly, otherwise its arc tangent in double-double, taken
 // from pi/2 and pi as the quadrant needs, the rounding test and the slow path behind it.
+#include "numerics/accurate_eval.h"
 #include "numerics/atan_eval.h"
 #include "numerics/bits.h"
+#include "numerics/paths.h"
 #include "numerics/rounding_test.h"
 #include "numerics/slow_path.h"
 #include "numerics/tables.h"
@@ -14,6 +16,7 @@ namespace {
 using namespace detail;
 
 static_assert(rounding_factor_2_64 > 1.0 + 0x1p54 * atan_fast_error, "rounding test too weak");
+static_assert(rounding_factor_2_90 > 1.0 + 0x1p54 * accurate_error, "rounding test too weak");
 
 double with_sign(double v, bool negative) {
     return negative ? -v : v;
@@ -67,17 +70,36 @@ double tiny_ratio(double num, double den) {
     return q;
 }
 
-} // namespace
+// atan2's stages after the special cases: the fast path, the accurate one, and the slow path's
+// problem when neither decides.
+struct Atan2Decided {
+    double value = 0;
+    Path path = Path::fast;
+    AtanProblem slow{};
+};
 
-double atan2(double y, double x) {
+// pi/2 - theta when swapped, then pi - that when x < 0, negated when y < 0. The subtractions
+// from pi/2 and pi only shrink the relative error (the results exceed pi/4); their own
+// rounding is below 2^-103.
+DoubleDouble angle_of(DoubleDouble theta, bool swapped, bool xn, bool yn) {
+    DoubleDouble angle = theta;
+    if (swapped) {
+        angle = dd_add(half_pi, negated(angle));
+    }
+    if (xn) {
+        angle = dd_add(pi_dd, negated(angle));
+    }
+    return {with_sign(angle.hi, yn), with_sign(angle.lo, yn)};
+}
+
+Atan2Decided decide(double y, double x) {
+    Atan2Decided d;
     const std::uint64_t by = to_bits(y) & ~sign_mask;
     const std::uint64_t bx = to_bits(x) & ~sign_mask;
     // One comparison each for zero (b - 1 wraps around), infinity and NaN.
     if (by - 1 >= exponent_mask - 1 || bx - 1 >= exponent_mask - 1) {
-        if (y != y || x != x) {
-            return y + x; // NaN
-        }
-        return special(y, x);
+        d.value = y != y || x != x ? y + x : special(y, x); // NaN, or a special angle
+        return d;
     }
     const bool yn = sign_of(y);
     const bool xn = sign_of(x);
@@ -93,12 +115,11 @@ double atan2(double y, double x) {
     }
     if (en - ed <= -58) { // num / den < 2^-57
         if (swapped) {
-            return with_sign(half_pi.hi, yn); // pi/2 -+ a ratio far below its rounding margin
+            d.value = with_sign(half_pi.hi, yn); // pi/2 -+ a ratio far below its rounding margin
+        } else {
+            d.value = with_sign(xn ? pi_dd.hi : tiny_ratio(num, den), yn);
         }
-        if (xn) {
-            return with_sign(pi_dd.hi, yn);
-        }
-        return with_sign(tiny_ratio(num, den), yn);
+        return d;
     }
     // The double-double steps need no scaling while den is within 2^+-400 (num is then above
     // 2^-458): no product overflows and no low part falls below the normal range.
@@ -109,22 +130,29 @@ double atan2(double y, double x) {
     const double ns = scale_free ? num : scale(num, -shift);
     const double ds = scale_free ? den : scale(den, -shift);
     const DoubleDouble theta = atan_reduced(ns, ds);
-    DoubleDouble angle = theta;
-    if (swapped) {
-        angle = dd_add(half_pi, negated(angle));
+    if (rounding_decided(angle_of(theta, swapped, xn, yn), d.value)) {
+        return d;
     }
-    if (xn) {
-        angle = dd_add(pi_dd, negated(angle));
-    }
-    angle = {with_sign(angle.hi, yn), with_sign(angle.lo, yn)};
-    double out = 0;
-    // The subtractions from pi/2 and pi only shrink the relative error (the results exceed
-    // pi/4); their own rounding is below 2^-103.
-    if (rounding_decided(angle, out)) {
-        return out;
+    d.path = Path::accurate;
+    const DoubleDouble fine = atan_accurate(ns, ds);
+    if (rounding_decided(angle_of(fine, swapped, xn, yn), d.value, rounding_factor_2_90)) {
+        return d;
     }
     // The slow path wants den in [1, 2): exact scaling, both stay normal (num >= 2^-58 after).
-    return slow_atan2({scale(num, -shift), scale(den, -shift), swapped, xn, yn, theta.hi});
+    d.path = Path::slow;
+    d.slow = {scale(num, -shift), scale(den, -shift), swapped, xn, yn, fine.hi};
+    return d;
+}
+
+} // namespace
+
+double atan2(double y, double x) {
+    const Atan2Decided d = decide(y, x);
+    return d.path == Path::slow ? slow_atan2(d.slow) : d.value;
+}
+
+Path detail::atan2_path(double y, double x) {
+    return decide(y, x).path;
 }
 
 } // namespace rollvex::cr

@@ -10,49 +10,104 @@ namespace rollvex::cr::detail {
 
 struct Reduced {
     int k;          // k mod 512: the quadrant in its top two bits, the table step below
-    DoubleDouble r; // relative error below 2^-75 when ok; |lo| <= 2^-34 |hi|
-    bool ok;        // false: r lost too many bits to cancellation; take the slow path
+    DoubleDouble r; // relative error below reduce_error when ok, renormalised or |lo| <= 2^-34 |hi|
+    bool ok;        // false: r may have lost too many bits to cancellation; take the slow path
 };
+
+// The reductions' relative error: the quick one's 2^-75 where it is kept (|r| >= 2^-20), the
+// fine one's and the long one's 2^-100 everywhere else.
+constexpr double reduce_error = 0x1p-75;
+constexpr double reduce_fine_error = 0x1p-100;
 
 // Below this |x| the reduction subtracts k pi/256 in parts (|k| < 2^21); above, 2/pi's bits.
 constexpr double short_reduction_limit = 0x1.8p14; // 24576 rad
 
-// |x| >= short_reduction_limit, finite, positive.
+// |x| >= short_reduction_limit, finite, positive; relative error below reduce_fine_error when
+// ok (|fraction| >= 2^-64).
 Reduced payne_hanek(double x);
 
-// Cody-Waite: pi/256 in three parts, the first two short enough that k times each is exact;
-// absolute error below 2^-95 (the last product's rounding and the third part's truncation
-// times k). Inline: it is most of the work for the model's angles.
 constexpr double round_magic = 0x1.8p52; // v + magic - magic rounds |v| < 2^51 to an integer
-// An |r| below this after a non-zero k may have lost more than 75 of its bits to cancellation.
+// An |r| below this after a non-zero k may have lost more than 75 of its bits to cancellation
+// in the quick reduction; the fine one then takes over.
 constexpr double cancellation_guard = 0x1p-20;
+// The fine reduction holds 2^-100 down to this |r|; no single-precision argument comes near it
+// (their |r| stays above 2^-40), and of the doubles only about one in 2^55.
+constexpr double fine_cancellation_guard = 0x1p-62;
 
-inline Reduced cody_waite(double x) {
+// k = round(x 256/pi) as a double and mod 512.
+struct StepCount {
+    double kd;
+    int k;
+};
+inline StepCount step_count(double x) {
     const double shifted = x * table_steps_per_radian + round_magic;
-    const double kd = shifted - round_magic;
     // The low bits of the shifted sum hold k in two's complement.
-    const int k = static_cast<int>(to_bits(shifted) & 511);
-    const double t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
-    const double p2 = kd * cody_waite_parts[1];     // exact
+    return {shifted - round_magic, static_cast<int>(to_bits(shifted) & 511)};
+}
+
+// Fine Cody-Waite: x - k (parts[0] + parts[1]) exactly, then k times three further parts of
+// pi/256 (two short enough that the products are exact), summed without loss:
+//   - t1 and p2 are exact and so is their two_sum s. When |s| < 2^-19, s.lo = 0: t1 is a
+//     multiple of 2^-60 (x >= pi/512 has no lower bit, nor has k parts[0]), p2 one of 2^-72,
+//     so s is a multiple of 2^-72 below 2^-19, 53 bits. Otherwise |s.lo| <= 2^-53 |s| and
+//     |s| <= 1.001 |r| (the parts after the first two add at most 2^-54).
+//   - a and b are exact, u and v exact two_sums; |u.hi|, |v.hi| <= (1 + 2^-23) |r| for
+//     |r| >= 2^-62, so the three low parts sum to at most 3 2^-52 |r| and their roundings stay
+//     below 2^-101.4 |r|.
+//   - the truncation of pi/256 (below 2^-200 times k < 2^21) and the rounding of c (below
+//     2^-127 itself) add below 2^-179: 2^-117 of r at the guard.
+// Relative error below 2^-101 in all for |r| >= fine_cancellation_guard, or exact for k = 0.
+inline Reduced cody_waite_fine(double x) {
+    const StepCount n = step_count(x);
+    const double t1 = x - n.kd * cody_waite_parts[0];
+    const double p2 = n.kd * cody_waite_parts[1];
+    const DoubleDouble s = two_sum(t1, -p2);
+    const double a = n.kd * cody_waite_fine_parts[0];
+    const double b = n.kd * cody_waite_fine_parts[1];
+    const double c = n.kd * cody_waite_fine_parts[2];
+    const DoubleDouble u = two_sum(s.hi, -a);
+    const DoubleDouble v = two_sum(u.hi, -b);
+    const DoubleDouble r = fast_two_sum(v.hi, ((s.lo + u.lo) + v.lo) - c);
+    const bool ok = n.kd == 0.0 || abs_of(r.hi) >= fine_cancellation_guard;
+    return {n.k, r, ok};
+}
+
+// Quick Cody-Waite: pi/256 in three parts, the first two short enough that k times each is
+// exact; absolute error below 2^-95 (the last product's rounding and the third part's
+// truncation times k), so relative 2^-75 while |r| >= cancellation_guard. Inline: it is most
+// of the work for the model's angles.
+inline Reduced cody_waite(double x) {
+    const StepCount n = step_count(x);
+    const double t1 = x - n.kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
+    const double p2 = n.kd * cody_waite_parts[1];     // exact
     // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny.
     const DoubleDouble s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
     // Not renormalised: the low part may exceed half an ulp of the high one by the last
     // product (below 2^-54), which the evaluation takes to first order.
-    const DoubleDouble r = {s2.hi, s2.lo - kd * cody_waite_parts[2]};
-    const bool ok = kd == 0.0 || abs_of(r.hi) >= cancellation_guard;
-    return {k, r, ok};
+    const DoubleDouble r = {s2.hi, s2.lo - n.kd * cody_waite_parts[2]};
+    if (n.kd == 0.0 || abs_of(r.hi) >= cancellation_guard) {
+        return {n.k, r, true};
+    }
+    return cody_waite_fine(x); // near a multiple of pi/256, as every steering angle k pi/32 is
 }
 
-inline Reduced reduce(double x) {
-    if (abs_of(x) < short_reduction_limit) {
-        return cody_waite(x);
-    }
+inline Reduced payne_hanek_signed(double x) {
     Reduced red = payne_hanek(abs_of(x));
     if (sign_of(x)) {
         red.k = (512 - red.k) & 511;
         red.r = negated(red.r);
     }
     return red;
+}
+
+// For the fast evaluation: relative error below reduce_error when ok.
+inline Reduced reduce(double x) {
+    return abs_of(x) < short_reduction_limit ? cody_waite(x) : payne_hanek_signed(x);
+}
+
+// For the accurate evaluation: relative error below reduce_fine_error when ok.
+inline Reduced reduce_fine(double x) {
+    return abs_of(x) < short_reduction_limit ? cody_waite_fine(x) : payne_hanek_signed(x);
 }
 
 } // namespace rollvex::cr::detail

@@ -1,6 +1,9 @@
-// sin, cos and sincos: the trivial arguments directly, then reduction, the double-double
-// evaluation and its rounding test, and the slow path when that test cannot decide.
+// sin, cos and sincos: the trivial arguments directly, then reduction, the fast double-double
+// evaluation and its rounding test, the accurate evaluation when that cannot decide, and the
+// slow path when neither can.
+#include "numerics/accurate_eval.h"
 #include "numerics/bits.h"
+#include "numerics/paths.h"
 #include "numerics/reduce.h"
 #include "numerics/rounding_test.h"
 #include "numerics/sincos_eval.h"
@@ -13,11 +16,49 @@ namespace {
 using namespace detail;
 
 static_assert(rounding_factor_2_64 > 1.0 + 0x1p54 * sincos_fast_error, "rounding test too weak");
+static_assert(rounding_factor_2_90 > 1.0 + 0x1p54 * accurate_error, "rounding test too weak");
 
 // |x| below these: sin x = x (1 - x^2/6 ...) with x^2/6 < 2^-54 rounds to x, and
 // cos x = 1 - x^2/2 with x^2/2 < 2^-55 rounds to 1.
 constexpr double sin_is_x_below = 0x1p-26;
 constexpr double cos_is_one_below = 0x1p-27;
+
+// Both results of x (finite, |x| >= sin_is_x_below) as far as the fast and the accurate stage
+// decide them; `path` is the later stage either needed, slow when one is still undecided.
+struct Decided {
+    SinCos value{0, 0};
+    bool sin = false;
+    bool cos = false;
+    Path path = Path::fast;
+};
+
+// want_sin and want_cos: which results the caller needs; the accurate stage runs only for those.
+Decided decide(double x, bool want_sin, bool want_cos) {
+    Decided d;
+    d.sin = !want_sin;
+    d.cos = !want_cos;
+    const Reduced red = reduce(x);
+    if (red.ok) {
+        const SinCosDD sc = sincos_reduced(red);
+        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin);
+        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos);
+        if (d.sin && d.cos) {
+            return d;
+        }
+    }
+    d.path = Path::accurate;
+    const Reduced fine = reduce_fine(x);
+    if (fine.ok) {
+        const SinCosDD sc = sincos_accurate(fine);
+        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin, rounding_factor_2_90);
+        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos, rounding_factor_2_90);
+        if (d.sin && d.cos) {
+            return d;
+        }
+    }
+    d.path = Path::slow;
+    return d;
+}
 
 } // namespace
 
@@ -28,14 +69,8 @@ double sin(double x) {
     if (abs_of(x) < sin_is_x_below) {
         return x;
     }
-    const Reduced red = reduce(x);
-    if (red.ok) {
-        double out = 0;
-        if (rounding_decided(sincos_reduced(red).sin, out)) {
-            return out;
-        }
-    }
-    return slow_sin(x);
+    const Decided d = decide(x, true, false);
+    return d.sin ? d.value.sin : slow_sin(x);
 }
 
 double cos(double x) {
@@ -45,14 +80,8 @@ double cos(double x) {
     if (abs_of(x) < cos_is_one_below) {
         return 1.0;
     }
-    const Reduced red = reduce(x);
-    if (red.ok) {
-        double out = 0;
-        if (rounding_decided(sincos_reduced(red).cos, out)) {
-            return out;
-        }
-    }
-    return slow_cos(x);
+    const Decided d = decide(x, false, true);
+    return d.cos ? d.value.cos : slow_cos(x);
 }
 
 SinCos sincos(double x) {
@@ -62,24 +91,27 @@ SinCos sincos(double x) {
     if (abs_of(x) < sin_is_x_below) {
         return {x, abs_of(x) < cos_is_one_below ? 1.0 : cos(x)};
     }
-    SinCos out{0, 0};
-    const Reduced red = reduce(x);
-    if (red.ok) {
-        const SinCosDD sc = sincos_reduced(red);
-        const bool sin_done = rounding_decided(sc.sin, out.sin);
-        const bool cos_done = rounding_decided(sc.cos, out.cos);
-        if (sin_done && cos_done) {
-            return out;
-        }
-        if (!sin_done) {
-            out.sin = slow_sin(x);
-        }
-        if (!cos_done) {
-            out.cos = slow_cos(x);
-        }
-        return out;
-    }
-    return {slow_sin(x), slow_cos(x)};
+    const Decided d = decide(x, true, true);
+    return {d.sin ? d.value.sin : slow_sin(x), d.cos ? d.value.cos : slow_cos(x)};
 }
 
+namespace detail {
+
+Path sin_path(double x) {
+    return !is_finite(x) || abs_of(x) < sin_is_x_below ? Path::fast : decide(x, true, false).path;
+}
+
+Path cos_path(double x) {
+    return !is_finite(x) || abs_of(x) < cos_is_one_below ? Path::fast
+                                                         : decide(x, false, true).path;
+}
+
+Path sincos_path(double x) {
+    if (!is_finite(x) || abs_of(x) < cos_is_one_below) {
+        return Path::fast;
+    }
+    return abs_of(x) < sin_is_x_below ? cos_path(x) : decide(x, true, true).path;
+}
+
+} // namespace detail
 } // namespace rollvex::cr

@@ -113,6 +113,12 @@ const double cody_waite_parts[3] = {
     0x1.3198a2e037073p-76,
 };
 
+const double cody_waite_fine_parts[3] = {
+    0x1.3198a2ep-76,
+    0x1.b839a252p-111,
+    0x1.27044533e63ap-149,
+};
+
 const DoubleDouble half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 const DoubleDouble pi_dd = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 const DoubleDouble quarter_pi = {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55};

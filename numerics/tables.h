@@ -18,6 +18,9 @@ extern const std::uint64_t half_pi_fraction_bits[big_table_words]; // pi/2 = 1 +
 // cody_waite_part_bits significant bits, so k * part is exact for |k| < 2^(53 - 32).
 constexpr int cody_waite_part_bits = 32;
 extern const double cody_waite_parts[3];
+// pi/256 - parts[0] - parts[1] = fine_parts[0] + fine_parts[1] + fine_parts[2] to 2^-200, the
+// first two again of cody_waite_part_bits.
+extern const double cody_waite_fine_parts[3];
 
 extern const DoubleDouble half_pi;
 extern const DoubleDouble pi_dd;

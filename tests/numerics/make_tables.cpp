@@ -80,18 +80,23 @@ int main() {
     mpfr_div_2ui(v, pi, 1, MPFR_RNDN);
     print_fraction_words("half_pi_fraction_bits", v, big_table_words);
 
-    // pi/256 in parts of cody_waite_part_bits significant bits, then the rest rounded.
-    std::printf("const double cody_waite_parts[3] = {\n");
+    // pi/256 in parts of cody_waite_part_bits significant bits, then the rest rounded: two parts
+    // and the rest for the quick reduction, two more parts and the rest for the fine one.
     mpfr_div_2ui(v, pi, 8, MPFR_RNDN);
-    for (int i = 0; i < 2; ++i) {
-        mpfr_t part;
-        mpfr_init2(part, cody_waite_part_bits);
-        mpfr_set(part, v, MPFR_RNDZ);
-        std::printf("    %a,\n", mpfr_get_d(part, MPFR_RNDN));
-        mpfr_sub(v, v, part, MPFR_RNDN);
-        mpfr_clear(part);
-    }
-    std::printf("    %a,\n};\n\n", mpfr_get_d(v, MPFR_RNDN));
+    const auto print_parts = [&](const char* name, int count) {
+        std::printf("const double %s[%d] = {\n", name, count + 1);
+        for (int i = 0; i < count; ++i) {
+            mpfr_t part;
+            mpfr_init2(part, cody_waite_part_bits);
+            mpfr_set(part, v, MPFR_RNDZ);
+            std::printf("    %a,\n", mpfr_get_d(part, MPFR_RNDN));
+            mpfr_sub(v, v, part, MPFR_RNDN);
+            mpfr_clear(part);
+        }
+        std::printf("    %a,\n};\n\n", mpfr_get_d(v, MPFR_RNDN));
+    };
+    print_parts("cody_waite_parts", 2);
+    print_parts("cody_waite_fine_parts", 2);
 
     mpfr_div_2ui(v, pi, 1, MPFR_RNDN);
     print_pair("half_pi", v);
