@@ -10,7 +10,7 @@
 namespace rollvex::cr::detail {
 
 // The products and sums of double-doubles add about 2^-101 each, doubled where the table
-// point's term is cancelled to half; the tests measure below 2^-97.
+// point's term is cancelled to half; the tests measure below 2^-103.
 constexpr double accurate_error = 0x1p-90;
 
 // red from reduce_fine (relative error 2^-100), ok.

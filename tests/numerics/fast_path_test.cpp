@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
+#include <vector>
 
+#include "numerics/accurate_eval.h"
 #include "numerics/atan_eval.h"
+#include "numerics/paths.h"
 #include "numerics/reduce.h"
 #include "numerics/sincos_eval.h"
 #include "numerics/slow_path.h"
+#include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
 using namespace rollvex;
@@ -24,8 +30,81 @@ class FastPath : public ::testing::Test {
     void SetUp() override { judge::use_double_range(); }
 };
 
+// Steering angles as keys make them: each key adds or takes pi/32 in double to the stored
+// single value. Every value so reached within 2 pi, from 0: k pi/32 to within the roundings.
+std::vector<double> steering_angles() {
+    constexpr double step = 3.14159265358979323846 / 32;
+    std::set<float> seen{0.0f};
+    std::vector<float> todo{0.0f};
+    while (!todo.empty()) {
+        const float a = todo.back();
+        todo.pop_back();
+        for (const double d : {step, -step}) {
+            const float next = static_cast<float>(static_cast<double>(a) + d);
+            if (std::fabs(next) <= 64 * step + 1e-3 && seen.insert(next).second) {
+                todo.push_back(next);
+            }
+        }
+    }
+    return {seen.begin(), seen.end()};
+}
+
+// Arguments near multiples of pi/256, where the reduction cancels most of x: the steering
+// angles, doubles nearest k pi/256 and a few ulps off, floats nearest k pi/256.
+std::vector<double> near_multiples(std::mt19937_64& gen, int count) {
+    std::vector<double> xs = steering_angles();
+    const double step = 3.14159265358979323846 / 256;
+    std::uniform_int_distribution<long> k_of(1, 2000000);
+    for (int i = 0; i < count; ++i) {
+        const double kd = static_cast<double>(k_of(gen)) * (gen() % 2 == 0 ? 1 : -1);
+        const double x = kd * step;
+        double off = x;
+        for (int ulps = 1 + static_cast<int>(gen() % 3); ulps > 0; --ulps) {
+            off = std::nextafter(off, gen() % 2 == 0 ? 1e300 : -1e300);
+        }
+        xs.push_back(x);
+        xs.push_back(off);
+        xs.push_back(static_cast<double>(static_cast<float>(x)));
+    }
+    return xs;
+}
+
 // Half the bound: a measured maximum this close to it would mean the analysis is too tight.
-TEST_F(FastPath, SinCosErrorStaysBelowHalfTheBound) {
+TEST_F(FastPath, ReductionsKeepTheirBounds) {
+    std::mt19937_64 gen(20);
+    std::vector<double> xs = near_multiples(gen, 20000);
+    std::uniform_real_distribution<double> moderate(-30000.0, 30000.0);
+    for (int i = 0; i < 20000; ++i) {
+        xs.push_back(moderate(gen));
+        xs.push_back(std::ldexp(moderate(gen), static_cast<int>(gen() % 1000)));
+    }
+    double worst = 0, worst_fine = 0;
+    int not_ok = 0;
+    for (const double x : xs) {
+        if (std::fabs(x) < 0x1p-26) {
+            continue;
+        }
+        const Reduced red = reduce(x);
+        const Reduced fine = reduce_fine(x);
+        not_ok += !red.ok + !fine.ok;
+        if (red.ok) {
+            worst = std::max(worst, judge::relative_error_reduced(x, red.r.hi, red.r.lo));
+        }
+        if (fine.ok) {
+            worst_fine =
+                std::max(worst_fine, judge::relative_error_reduced(x, fine.r.hi, fine.r.lo));
+        }
+    }
+    EXPECT_EQ(not_ok, 0);
+    EXPECT_LT(worst, reduce_error / 2) << "2^" << std::log2(worst);
+    EXPECT_LT(worst_fine, reduce_fine_error / 2) << "2^" << std::log2(worst_fine);
+    std::printf("worst relative errors of r: quick 2^%.1f, fine 2^%.1f\n", std::log2(worst),
+                std::log2(worst_fine));
+}
+
+// Both stages on the same arguments: the fast evaluation after reduce, the accurate one after
+// reduce_fine.
+TEST_F(FastPath, SinCosErrorsStayBelowHalfTheirBounds) {
     std::mt19937_64 gen(21);
     std::uniform_real_distribution<double> moderate(-30000.0, 30000.0);
     std::uniform_real_distribution<double> small(-1.0, 1.0);
@@ -33,46 +112,82 @@ TEST_F(FastPath, SinCosErrorStaysBelowHalfTheBound) {
     // sine and the error largest; in every quadrant.
     const double half_pi = 1.5707963267948966;
     std::uniform_real_distribution<double> worst_band(half_pi / 256, half_pi / 128 * 0.75);
-    double worst_sin = 0, worst_cos = 0;
+    std::vector<double> xs = near_multiples(gen, 5000);
     for (int i = 0; i < 100000; ++i) {
         const double worst = (worst_band(gen) + static_cast<double>(gen() % 4) * half_pi) *
                              (gen() % 2 == 0 ? 1.0 : -1.0);
         const int kind = i % 4;
-        const double x = kind == 0   ? moderate(gen)
-                         : kind == 1 ? small(gen)
-                         : kind == 2 ? std::ldexp(small(gen), 200)
-                                     : worst;
-        const Reduced red = reduce(x);
-        if (!red.ok) {
+        xs.push_back(kind == 0   ? moderate(gen)
+                     : kind == 1 ? small(gen)
+                     : kind == 2 ? std::ldexp(small(gen), 200)
+                                 : worst);
+    }
+    double fast_sin = 0, fast_cos = 0, accurate_sin = 0, accurate_cos = 0;
+    for (const double x : xs) {
+        if (std::fabs(x) < 0x1p-26) {
             continue;
         }
-        const SinCosDD sc = sincos_reduced(red);
-        worst_sin = std::max(worst_sin, judge::relative_error_sin(x, sc.sin.hi, sc.sin.lo));
-        worst_cos = std::max(worst_cos, judge::relative_error_cos(x, sc.cos.hi, sc.cos.lo));
+        const Reduced red = reduce(x);
+        if (red.ok) {
+            const SinCosDD sc = sincos_reduced(red);
+            fast_sin = std::max(fast_sin, judge::relative_error_sin(x, sc.sin.hi, sc.sin.lo));
+            fast_cos = std::max(fast_cos, judge::relative_error_cos(x, sc.cos.hi, sc.cos.lo));
+        }
+        const Reduced fine = reduce_fine(x);
+        if (fine.ok) {
+            const SinCosDD sc = sincos_accurate(fine);
+            accurate_sin =
+                std::max(accurate_sin, judge::relative_error_sin(x, sc.sin.hi, sc.sin.lo));
+            accurate_cos =
+                std::max(accurate_cos, judge::relative_error_cos(x, sc.cos.hi, sc.cos.lo));
+        }
     }
-    EXPECT_LT(worst_sin, sincos_fast_error / 2) << "2^" << std::log2(worst_sin);
-    EXPECT_LT(worst_cos, sincos_fast_error / 2) << "2^" << std::log2(worst_cos);
+    EXPECT_LT(fast_sin, sincos_fast_error / 2) << "2^" << std::log2(fast_sin);
+    EXPECT_LT(fast_cos, sincos_fast_error / 2) << "2^" << std::log2(fast_cos);
+    EXPECT_LT(accurate_sin, accurate_error / 2) << "2^" << std::log2(accurate_sin);
+    EXPECT_LT(accurate_cos, accurate_error / 2) << "2^" << std::log2(accurate_cos);
+    std::printf("worst relative errors: fast sin 2^%.1f cos 2^%.1f, accurate sin 2^%.1f cos 2^%.1f\n",
+                std::log2(fast_sin), std::log2(fast_cos), std::log2(accurate_sin),
+                std::log2(accurate_cos));
 }
 
-TEST_F(FastPath, AtanErrorStaysBelowHalfTheBound) {
+TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
     std::mt19937_64 gen(22);
     std::uniform_real_distribution<double> den(1.0, 2.0);
     std::uniform_real_distribution<double> part(0.0, 1.0);
     std::uniform_real_distribution<double> near_worst(1.0 / 128, 3.0 / 128); // result half atan c
-    double worst = 0;
+    double fast = 0, accurate = 0;
     for (int i = 0; i < 100000; ++i) {
         const double d = den(gen);
-        const int kind = i % 3;
+        const int kind = i % 4;
         const double n = kind == 0   ? d * part(gen)
                          : kind == 1 ? std::ldexp(d * part(gen), -static_cast<int>(gen() % 58))
-                                     : d * near_worst(gen);
+                         : kind == 2 ? d * near_worst(gen)
+                                     : d * static_cast<double>(gen() % 65) / 64; // on a point
         if (n == 0 || n > d) {
             continue;
         }
         const DoubleDouble t = atan_reduced(n, d);
-        worst = std::max(worst, judge::relative_error_atan2(n, d, t.hi, t.lo));
+        fast = std::max(fast, judge::relative_error_atan2(n, d, t.hi, t.lo));
+        const DoubleDouble a = atan_accurate(n, d);
+        accurate = std::max(accurate, judge::relative_error_atan2(n, d, a.hi, a.lo));
     }
-    EXPECT_LT(worst, atan_fast_error / 2) << "2^" << std::log2(worst);
+    EXPECT_LT(fast, atan_fast_error / 2) << "2^" << std::log2(fast);
+    EXPECT_LT(accurate, accurate_error / 2) << "2^" << std::log2(accurate);
+    std::printf("worst relative errors: fast atan 2^%.1f, accurate 2^%.1f\n", std::log2(fast),
+                std::log2(accurate));
+}
+
+// Every steering angle the keys reach is decided without the slow path, and rightly.
+TEST_F(FastPath, SteeringAnglesTakeNoSlowPath) {
+    const std::vector<double> angles = steering_angles();
+    EXPECT_GE(angles.size(), 129u);
+    for (const double x : angles) {
+        EXPECT_NE(sincos_path(x), Path::slow) << judge::hex(x);
+        const cr::SinCos sc = cr::sincos(x);
+        EXPECT_TRUE(judge::same(sc.sin, judge::sin(x))) << judge::hex(x);
+        EXPECT_TRUE(judge::same(sc.cos, judge::cos(x))) << judge::hex(x);
+    }
 }
 
 TEST_F(FastPath, SlowPathAloneRoundsLikeMpfr) {

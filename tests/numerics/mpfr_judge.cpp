@@ -112,6 +112,24 @@ double relative_error_atan2(double y, double x, double hi, double lo) {
     return rel_error(Fn::atan2, y, x, hi, lo);
 }
 
+double relative_error_reduced(double x, double hi, double lo) {
+    // x < 2^1024 and k pi/256 to 2^-200 absolute: pi to about 1250 bits; 1600 leave room.
+    constexpr mpfr_prec_t reduction_bits = 1600;
+    mpfr_t step, r, v;
+    mpfr_inits2(reduction_bits, step, r, v, static_cast<mpfr_ptr>(nullptr));
+    mpfr_const_pi(step, MPFR_RNDN);
+    mpfr_div_2ui(step, step, 8, MPFR_RNDN);
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_remainder(r, r, step, MPFR_RNDN);
+    mpfr_set_d(v, hi, MPFR_RNDN);
+    mpfr_add_d(v, v, lo, MPFR_RNDN);
+    mpfr_sub(v, v, r, MPFR_RNDN);
+    mpfr_div(v, v, r, MPFR_RNDN);
+    const double e = std::fabs(mpfr_get_d(v, MPFR_RNDN));
+    mpfr_clears(step, r, v, static_cast<mpfr_ptr>(nullptr));
+    return e;
+}
+
 bool same(double a, double b) {
     if (std::isnan(a) && std::isnan(b)) {
         return true;

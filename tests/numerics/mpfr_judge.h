@@ -29,6 +29,10 @@ double relative_error_sin(double x, double hi, double lo);
 double relative_error_cos(double x, double hi, double lo);
 double relative_error_atan2(double y, double x, double hi, double lo);
 
+// The exact relative error of hi + lo as x - k pi/256 for the nearest integer k, from MPFR with
+// pi at enough bits for any double x.
+double relative_error_reduced(double x, double hi, double lo);
+
 // Equal as bit patterns, or both NaN.
 bool same(double a, double b);
 std::string hex(double v);
