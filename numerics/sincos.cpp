@@ -40,8 +40,10 @@ Decided decide(double x, bool want_sin, bool want_cos) {
     const Reduced red = reduce(x);
     if (red.ok) {
         const SinCosDD sc = sincos_reduced(red);
-        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin);
-        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos);
+        const double factor =
+            within_finer_bound(red) ? rounding_factor_2_90 : rounding_factor_2_64;
+        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin, factor);
+        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos, factor);
         if (d.sin && d.cos) {
             return d;
         }

@@ -13,6 +13,16 @@ namespace rollvex::cr::detail {
 // that) add up to about 2^-65.3. The tests measure at most 2^-65.5 there, 2^-67 elsewhere.
 constexpr double sincos_fast_error = 0x1p-64;
 
+// At a multiple of pi/2 (m = 0, where S = 0 and C = 1) with |t| below this, every rounded term
+// is of the order t^3/6 or t^2/2 (roundings 2^-53 of those), the table's low parts are zero and
+// r is exact or within 2^-100: the error stays below 2^-92 of the result, and the rounding test
+// of the accurate stage's bound applies to the fast result. This decides the steering angles
+// a press and its opposite leave near 0 (about 2^-22) without the accurate stage.
+constexpr double near_quadrant_start = 0x1p-20;
+inline bool within_finer_bound(const Reduced& red) {
+    return (red.k & 127) == 0 && abs_of(red.r.hi) < near_quadrant_start;
+}
+
 struct SinCosDD {
     DoubleDouble sin;
     DoubleDouble cos;

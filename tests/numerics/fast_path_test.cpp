@@ -122,7 +122,15 @@ TEST_F(FastPath, SinCosErrorsStayBelowHalfTheirBounds) {
                      : kind == 2 ? std::ldexp(small(gen), 200)
                                  : worst);
     }
-    double fast_sin = 0, fast_cos = 0, accurate_sin = 0, accurate_cos = 0;
+    // Just off multiples of pi/2, where the fast result meets the finer bound.
+    std::uniform_real_distribution<double> tiny_exponent(-26.0, -20.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double q = static_cast<double>(gen() % 4000) * half_pi;
+        const double tiny = std::exp2(tiny_exponent(gen)) * (gen() % 2 == 0 ? 1.0 : -1.0);
+        xs.push_back(i % 2 == 0 ? tiny : q + tiny);
+    }
+    double fast_sin = 0, fast_cos = 0, accurate_sin = 0, accurate_cos = 0, finer = 0;
+    int finer_count = 0;
     for (const double x : xs) {
         if (std::fabs(x) < 0x1p-26) {
             continue;
@@ -130,8 +138,14 @@ TEST_F(FastPath, SinCosErrorsStayBelowHalfTheirBounds) {
         const Reduced red = reduce(x);
         if (red.ok) {
             const SinCosDD sc = sincos_reduced(red);
-            fast_sin = std::max(fast_sin, judge::relative_error_sin(x, sc.sin.hi, sc.sin.lo));
-            fast_cos = std::max(fast_cos, judge::relative_error_cos(x, sc.cos.hi, sc.cos.lo));
+            const double es = judge::relative_error_sin(x, sc.sin.hi, sc.sin.lo);
+            const double ec = judge::relative_error_cos(x, sc.cos.hi, sc.cos.lo);
+            fast_sin = std::max(fast_sin, es);
+            fast_cos = std::max(fast_cos, ec);
+            if (within_finer_bound(red)) {
+                finer = std::max({finer, es, ec});
+                ++finer_count;
+            }
         }
         const Reduced fine = reduce_fine(x);
         if (fine.ok) {
@@ -146,9 +160,12 @@ TEST_F(FastPath, SinCosErrorsStayBelowHalfTheirBounds) {
     EXPECT_LT(fast_cos, sincos_fast_error / 2) << "2^" << std::log2(fast_cos);
     EXPECT_LT(accurate_sin, accurate_error / 2) << "2^" << std::log2(accurate_sin);
     EXPECT_LT(accurate_cos, accurate_error / 2) << "2^" << std::log2(accurate_cos);
-    std::printf("worst relative errors: fast sin 2^%.1f cos 2^%.1f, accurate sin 2^%.1f cos 2^%.1f\n",
-                std::log2(fast_sin), std::log2(fast_cos), std::log2(accurate_sin),
-                std::log2(accurate_cos));
+    EXPECT_GT(finer_count, 15000);
+    EXPECT_LT(finer, accurate_error / 2) << "2^" << std::log2(finer);
+    std::printf("worst relative errors: fast sin 2^%.1f cos 2^%.1f (2^%.1f just off multiples of "
+                "pi/2), accurate sin 2^%.1f cos 2^%.1f\n",
+                std::log2(fast_sin), std::log2(fast_cos), std::log2(finer),
+                std::log2(accurate_sin), std::log2(accurate_cos));
 }
 
 TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
