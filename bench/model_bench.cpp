@@ -1,17 +1,21 @@
-// Timing of the physics step and the tick, and of the sines, cosines and atan2 that every moving
-// step calls, from the platform's library and correctly rounded, with the ratios printed at the
-// end: the step should cost little more than those calls.
+// Timing of the physics step in the states of real drives, and of the sines, cosines and atan2
+// that every moving step calls, from the platform's library and correctly rounded, on the
+// drives' own arguments and on random ones. The ratios come at the end with their aims: each
+// correctly rounded function at most 1.3 times the platform's, the step at full lock at most
+// 1.3 times the straight one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "bench/drives.h"
 #include "bench/ratio_reporter.h"
 #include "numerics/trig.h"
-
 #include "sim/physics.h"
 #include "sim/tick.h"
 
@@ -19,67 +23,47 @@ using namespace rollvex;
 
 namespace {
 
-// A car cornering at full throttle with the wheels turned by 0.1 rad: it settles on a circle at
-// 19.8 m/s forward and 0.86 rad/s, so every step has a non-zero forward speed and takes the
-// atan2 branch, and the lateral forces (12.6 kN) stay inside the clamp.
-std::unique_ptr<AppState> cornering_state() {
-    auto state = std::make_unique<AppState>(make_started_state());
-    state->car.throttle = 100.0f;
-    state->car.steer_angle = 0.1f;
-    for (int i = 0; i < 3000; ++i) { // 30 s of driving: onto the circle
-        tick(*state);
-    }
-    return state;
-}
-
 // The heading is never wrapped, and after some 10^5 steps its single-precision rounding starts
-// to change the motion; putting the car back on the circle this often keeps every timed step
-// representative and costs one small copy per 4096 steps.
+// to change the motion; putting the car back every so often keeps every timed step in the
+// drive's settled state and costs one small copy per 4096 steps.
 constexpr int steps_between_restores = 4096;
 
-// Times advance(state) on the circle, putting the car back on it every so often.
-template <typename Advance> void time_on_circle(benchmark::State& bench, Advance advance) {
-    auto state = cornering_state();
-    const Car on_circle = state->car;
+template <typename Advance> void time_drive(benchmark::State& bench, Drive drive, Advance advance) {
+    auto state = driven_state(drive);
+    const Car settled = state->car;
     int steps = 0;
     for (auto _ : bench) {
         if (++steps == steps_between_restores) {
             steps = 0;
-            state->car = on_circle;
+            state->car = settled;
         }
         advance(*state);
     }
     bench.counters["forward_speed"] = state->report.forward_speed;
+    bench.counters["steer"] = state->car.steer_angle;
 }
 
-void BM_StepCar(benchmark::State& bench) {
-    time_on_circle(bench, [](AppState& state) {
+void BM_StepCar(benchmark::State& bench, Drive drive) {
+    time_drive(bench, drive, [](AppState& state) {
         step_car(state, tick_seconds);
         benchmark::DoNotOptimize(state.car);
         benchmark::DoNotOptimize(state.report);
     });
 }
-BENCHMARK(BM_StepCar);
+BENCHMARK_CAPTURE(BM_StepCar, straight, Drive::straight)->Name("BM_StepCar/straight");
+BENCHMARK_CAPTURE(BM_StepCar, steered, Drive::steered)->Name("BM_StepCar/steered");
+BENCHMARK_CAPTURE(BM_StepCar, full_lock, Drive::full_lock)->Name("BM_StepCar/full_lock");
+BENCHMARK_CAPTURE(BM_StepCar, drift, Drive::drift)->Name("BM_StepCar/drift");
 
 void BM_Tick(benchmark::State& bench) {
-    time_on_circle(bench, [](AppState& state) {
+    time_drive(bench, Drive::full_lock, [](AppState& state) {
         tick(state);
         benchmark::DoNotOptimize(state.car);
         benchmark::DoNotOptimize(state.trail);
     });
 }
-BENCHMARK(BM_Tick);
+BENCHMARK(BM_Tick)->Name("BM_Tick/full_lock");
 
-// Only the transcendental calls of one step, in double, on the arguments of the cornering car and
-// with the step's dependencies: sin and cos of the heading (one sincos), then the body-frame
-// speeds formed from them (four products), which feed the two atan2; sin and cos of the steer
-// angle beside.
-// The world velocity turns with the heading, as on the circle, so the speeds stay as they are.
-//
-// Successive steps form one chain (each needs the heading the last one left), so the step is
-// bound by the latency of its calls. `chained` makes the next heading wait on this step's atan2
-// results, as in the model (adding their product with 0, which changes nothing); without it the
-// calls of successive iterations overlap and the figure is their throughput instead.
 // The platform's functions, and the correctly rounded ones the model uses.
 struct Libm {
     static double sin(double x) { return std::sin(x); }
@@ -94,92 +78,128 @@ struct Correct {
     static cr::SinCos sincos(double x) { return cr::sincos(x); }
 };
 
-template <typename Trig> void BM_Transcendentals(benchmark::State& bench, bool chained) {
-    auto state = cornering_state();
-    const double start_heading = state->car.heading;
-    const double start_vx = state->car.velocity.x;
-    const double start_vy = state->car.velocity.y;
-    double steer = state->car.steer_angle;
-    const double yaw_speed = state->car.angular_velocity; // half the wheelbase is 1 m
-    const double turn = 0.0086;                           // rad per step on the circle
-    const double turn_sin = std::sin(turn);
-    const double turn_cos = std::cos(turn);
-    double heading = start_heading;
-    double vx = start_vx;
-    double vy = start_vy;
-    int steps = 0;
-    for (auto _ : bench) {
-        if (++steps == steps_between_restores) {
-            steps = 0;
-            heading = start_heading;
-            vx = start_vx;
-            vy = start_vy;
-        }
-        benchmark::DoNotOptimize(steer); // as if it could change: no hoisting of its sin and cos
-        const cr::SinCos heading_turn = Trig::sincos(heading); // one reduction, as in the step
-        const double s = heading_turn.sin;
-        const double k = heading_turn.cos;
-        const double u = vx * s + vy * k;
-        const double w = vx * k - vy * s;
-        const cr::SinCos steer_turn = Trig::sincos(steer);
-        double steer_sin = steer_turn.sin;
-        double steer_cos = steer_turn.cos;
-        double yaw = Trig::atan2(yaw_speed, u);
-        double slip = Trig::atan2(w, u);
-        benchmark::DoNotOptimize(steer_sin);
-        benchmark::DoNotOptimize(steer_cos);
-        benchmark::DoNotOptimize(yaw);
-        benchmark::DoNotOptimize(slip);
-        heading += turn;
-        if (chained) {
-            heading += (yaw + slip + steer_sin + steer_cos) * 0.0;
-        }
-        const double turned_vx = vx * turn_cos + vy * turn_sin;
-        vy = vy * turn_cos - vx * turn_sin;
-        vx = turned_vx;
-    }
-}
-void BM_Transcendentals_libm(benchmark::State& bench, bool chained) {
-    BM_Transcendentals<Libm>(bench, chained);
-}
-void BM_Transcendentals_correct(benchmark::State& bench, bool chained) {
-    BM_Transcendentals<Correct>(bench, chained);
-}
-BENCHMARK_CAPTURE(BM_Transcendentals_libm, chained_like_steps, true)
-    ->Name("BM_Transcendentals/chained_like_steps/libm");
-BENCHMARK_CAPTURE(BM_Transcendentals_correct, chained_like_steps, true)
-    ->Name("BM_Transcendentals/chained_like_steps/correct");
-BENCHMARK_CAPTURE(BM_Transcendentals_libm, independent, false)
-    ->Name("BM_Transcendentals/independent/libm");
-BENCHMARK_CAPTURE(BM_Transcendentals_correct, independent, false)
-    ->Name("BM_Transcendentals/independent/correct");
+// The arguments of successive steps of a drive at full lock (4096 steps from the settled
+// state), as step_car forms them, or random ones of the same kinds.
+struct StepArguments {
+    std::vector<double> heading, steer, yaw_speed, forward, lateral;
+};
+constexpr std::size_t argument_count = 4096;
 
-// One function alone on arguments of the step's kinds, each call waiting on the last: the
-// heading (26 rad, single precision) for sin and cos, the forward and yaw speeds for atan2.
-template <double (*f)(double)> void BM_OfHeading(benchmark::State& bench) {
-    double x = static_cast<double>(26.3f);
-    for (auto _ : bench) {
-        x += f(x) * 1e-300; // changes nothing but orders the calls
-        benchmark::DoNotOptimize(x);
+StepArguments full_lock_arguments() {
+    StepArguments a;
+    auto state = driven_state(Drive::full_lock);
+    for (std::size_t i = 0; i < argument_count; ++i) {
+        const Car& car = state->car;
+        a.heading.push_back(car.heading);
+        a.steer.push_back(car.steer_angle);
+        a.yaw_speed.push_back(car.type->wheelbase * 0.5 * car.angular_velocity);
+        step_car(*state, tick_seconds);
+        a.forward.push_back(state->report.forward_speed);
+        a.lateral.push_back(state->report.lateral_speed);
     }
+    return a;
 }
-template <typename Trig> void BM_Atan2(benchmark::State& bench) {
-    double y = static_cast<double>(0.86f);
-    const double x = static_cast<double>(19.8f);
-    for (auto _ : bench) {
-        y += Trig::atan2(y, x) * 1e-300;
-        benchmark::DoNotOptimize(y);
-    }
-}
-BENCHMARK_TEMPLATE(BM_OfHeading, Libm::sin)->Name("BM_Sin/libm");
-BENCHMARK_TEMPLATE(BM_OfHeading, Correct::sin)->Name("BM_Sin/correct");
-BENCHMARK_TEMPLATE(BM_OfHeading, Libm::cos)->Name("BM_Cos/libm");
-BENCHMARK_TEMPLATE(BM_OfHeading, Correct::cos)->Name("BM_Cos/correct");
-BENCHMARK_TEMPLATE(BM_Atan2, Libm)->Name("BM_Atan2/libm");
-BENCHMARK_TEMPLATE(BM_Atan2, Correct)->Name("BM_Atan2/correct");
 
-// Each ".../correct" beside its ".../libm".
+// Headings and steering angles uniform in +-100 rad, speeds in +-60 m/s.
+StepArguments random_arguments() {
+    StepArguments a;
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> angle(-100.0, 100.0);
+    std::uniform_real_distribution<double> speed(-60.0, 60.0);
+    for (std::size_t i = 0; i < argument_count; ++i) {
+        a.heading.push_back(angle(gen));
+        a.steer.push_back(angle(gen));
+        a.yaw_speed.push_back(speed(gen));
+        a.forward.push_back(speed(gen));
+        a.lateral.push_back(speed(gen));
+    }
+    return a;
+}
+
+const StepArguments& arguments(bool model) {
+    static const StepArguments drive = full_lock_arguments();
+    static const StepArguments random = random_arguments();
+    return model ? drive : random;
+}
+
+// Each call waits on the last one's result (adding it times 0 to the next argument changes
+// nothing), so the figure is a call's latency, as in the step's chain.
+enum class Fn { sin, cos, sincos, atan2 };
+template <typename Trig> void BM_Function(benchmark::State& bench, Fn fn, bool model) {
+    const StepArguments& a = arguments(model);
+    std::size_t i = 0;
+    double last = 0;
+    for (auto _ : bench) {
+        i = (i + 1) % argument_count;
+        const double chain = last * 0.0;
+        switch (fn) {
+        case Fn::sin:
+            last = Trig::sin(a.heading[i] + chain);
+            break;
+        case Fn::cos:
+            last = Trig::cos(a.heading[i] + chain);
+            break;
+        case Fn::sincos: {
+            const cr::SinCos sc = Trig::sincos(a.heading[i] + chain);
+            last = sc.sin + sc.cos;
+            break;
+        }
+        case Fn::atan2:
+            last = Trig::atan2(a.lateral[i] + chain, a.forward[i]);
+            break;
+        }
+        benchmark::DoNotOptimize(last);
+    }
+}
+
+// The step's calls with its dependencies: one sincos of the heading, the body-frame speeds
+// formed from it, which feed the two atan2, and the sincos of the steering angle beside;
+// successive steps form one chain when `chained` (each heading waits on the last step's
+// results, as in the model), else the calls of successive iterations overlap.
+template <typename Trig> void BM_StepCalls(benchmark::State& bench, bool model, bool chained) {
+    const StepArguments& a = arguments(model);
+    std::size_t i = 0;
+    double last = 0;
+    for (auto _ : bench) {
+        i = (i + 1) % argument_count;
+        const double heading = a.heading[i] + (chained ? last * 0.0 : 0.0);
+        const cr::SinCos turn = Trig::sincos(heading);
+        const double u = a.forward[i] + (turn.sin + turn.cos) * 0.0;
+        const cr::SinCos steer = Trig::sincos(a.steer[i]);
+        const double yaw = Trig::atan2(a.yaw_speed[i], u);
+        const double slip = Trig::atan2(a.lateral[i], u);
+        last = yaw + slip + steer.sin + steer.cos;
+        benchmark::DoNotOptimize(last);
+    }
+}
+
+template <typename Trig> void register_for(const char* library) {
+    for (const bool model : {true, false}) {
+        const std::string args = model ? "full_lock_drive" : "random";
+        const std::pair<const char*, Fn> fns[] = {
+            {"sin", Fn::sin}, {"cos", Fn::cos}, {"sincos", Fn::sincos}, {"atan2", Fn::atan2}};
+        for (const auto& [name, fn] : fns) {
+            benchmark::RegisterBenchmark(
+                ("BM_" + std::string(name) + "/" + args + "/" + library).c_str(),
+                [fn = fn, model](benchmark::State& s) { BM_Function<Trig>(s, fn, model); });
+        }
+        for (const bool chained : {true, false}) {
+            benchmark::RegisterBenchmark(
+                ("BM_StepCalls/" + std::string(chained ? "chained" : "independent") + "/" + args +
+                 "/" + library)
+                    .c_str(),
+                [model, chained](benchmark::State& s) { BM_StepCalls<Trig>(s, model, chained); });
+        }
+    }
+}
+
+// Each ".../correct" beside its ".../libm", then each step beside the straight one.
 void print_ratios(const std::map<std::string, double>& times) {
+    constexpr double aim = 1.3;
+    const auto line = [&](const std::string& what, double ratio) {
+        std::printf("%-55s %.2f  (aim <= %.1f) %s\n", what.c_str(), ratio, aim,
+                    ratio <= aim ? "met" : "MISSED");
+    };
     const std::string suffix = "/correct";
     for (const auto& [name, time] : times) {
         if (name.size() > suffix.size() &&
@@ -187,7 +207,16 @@ void print_ratios(const std::map<std::string, double>& times) {
             const std::string base = name.substr(0, name.size() - suffix.size());
             const auto libm = times.find(base + "/libm");
             if (libm != times.end() && libm->second > 0) {
-                std::printf("%-45s correct / libm = %.2f\n", base.c_str(), time / libm->second);
+                line(base + " correct / libm", time / libm->second);
+            }
+        }
+    }
+    const auto straight = times.find("BM_StepCar/straight");
+    if (straight != times.end() && straight->second > 0) {
+        for (const char* drive : {"steered", "full_lock", "drift"}) {
+            const auto t = times.find(std::string("BM_StepCar/") + drive);
+            if (t != times.end()) {
+                line(std::string("BM_StepCar ") + drive + " / straight", t->second / straight->second);
             }
         }
     }
@@ -196,5 +225,7 @@ void print_ratios(const std::map<std::string, double>& times) {
 } // namespace
 
 int main(int argc, char** argv) {
+    register_for<Libm>("libm");
+    register_for<Correct>("correct");
     return run_with_ratios(argc, argv, print_ratios);
 }

@@ -32,8 +32,25 @@ struct Decided {
     Path path = Path::fast;
 };
 
-// want_sin and want_cos: which results the caller needs; the accurate stage runs only for those.
-Decided decide(double x, bool want_sin, bool want_cos) {
+// The accurate stage and the slow path's verdict for what the fast stage left undecided; out of
+// line, so that the fast stage's code stays small where it is inlined.
+[[gnu::noinline]] Decided finish(double x, Decided d) {
+    d.path = Path::accurate;
+    const Reduced fine = reduce_fine(x);
+    if (fine.ok) {
+        const SinCosDD sc = sincos_accurate(fine);
+        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin, rounding_factor_2_90);
+        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos, rounding_factor_2_90);
+        if (d.sin && d.cos) {
+            return d;
+        }
+    }
+    d.path = Path::slow;
+    return d;
+}
+
+// want_sin and want_cos: which results the caller needs; the later stages run only for those.
+[[gnu::always_inline]] inline Decided decide(double x, bool want_sin, bool want_cos) {
     Decided d;
     d.sin = !want_sin;
     d.cos = !want_cos;
@@ -48,18 +65,7 @@ Decided decide(double x, bool want_sin, bool want_cos) {
             return d;
         }
     }
-    d.path = Path::accurate;
-    const Reduced fine = reduce_fine(x);
-    if (fine.ok) {
-        const SinCosDD sc = sincos_accurate(fine);
-        d.sin = d.sin || rounding_decided(sc.sin, d.value.sin, rounding_factor_2_90);
-        d.cos = d.cos || rounding_decided(sc.cos, d.value.cos, rounding_factor_2_90);
-        if (d.sin && d.cos) {
-            return d;
-        }
-    }
-    d.path = Path::slow;
-    return d;
+    return finish(x, d);
 }
 
 } // namespace
