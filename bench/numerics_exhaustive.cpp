@@ -1,7 +1,8 @@
 // The exhaustive check of the correctly rounded functions, run by hand (not a test): sin and
 // cos of every one of the 2^32 single-precision values widened to double, and atan2 of random
 // pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
-// compared with MPFR's round-to-nearest value. Prints counts, failures and the time taken.
+// compared with MPFR's round-to-nearest value. Prints counts, failures, how many sin and cos
+// calls took the slow path, and the time taken.
 //   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "numerics/bits.h"
+#include "numerics/paths.h"
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
 
@@ -35,6 +37,7 @@ struct Options {
 std::mutex print_lock;
 std::atomic<std::uint64_t> checked{0};
 std::atomic<std::uint64_t> failed{0};
+std::atomic<std::uint64_t> float_slow_calls{0}; // sin or cos calls that took the slow path
 constexpr std::uint64_t failures_printed = 30;
 
 void fail(const char* fn, double a, double b, double got, double want) {
@@ -48,13 +51,17 @@ void fail(const char* fn, double a, double b, double got, double want) {
 void check_floats(std::uint64_t begin, std::uint64_t end) {
     judge::use_double_range();
     std::uint64_t local = 0;
+    std::uint64_t slow = 0;
     for (std::uint64_t b = begin; b < end; ++b) {
         const std::uint32_t bits = static_cast<std::uint32_t>(b);
         float f = 0;
         std::memcpy(&f, &bits, sizeof f);
         const double x = f;
-        const double s = judge::sin(x);
-        const double c = judge::cos(x);
+        const judge::SinCos want = judge::sin_cos(x);
+        const double s = want.sin;
+        const double c = want.cos;
+        slow += cr::detail::sin_path(x) == cr::detail::Path::slow;
+        slow += cr::detail::cos_path(x) == cr::detail::Path::slow;
         const double gs = cr::sin(x);
         const double gc = cr::cos(x);
         const cr::SinCos both = cr::sincos(x);
@@ -67,6 +74,7 @@ void check_floats(std::uint64_t begin, std::uint64_t end) {
         local += 2;
     }
     checked += local;
+    float_slow_calls += slow;
 }
 
 using cr::detail::from_bits;
@@ -178,6 +186,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(float_checks),
                 static_cast<unsigned long long>(failed.load()), float_seconds);
+    std::printf("slow path: %llu of the %llu sin and cos calls (aim: below one in 10^6)\n",
+                static_cast<unsigned long long>(float_slow_calls.load()),
+                static_cast<unsigned long long>(float_checks));
     std::fflush(stdout);
 
     const std::uint64_t failed_before = failed;

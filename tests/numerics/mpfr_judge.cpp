@@ -56,14 +56,31 @@ double rel_error(Fn fn, double a, double b, double hi, double lo) {
 
 } // namespace
 
+// The double of r, rounded once more into the subnormal range where it falls there; t is the
+// ternary value of r's own rounding.
+double to_double(mpfr_t r, int t) {
+    mpfr_subnormalize(r, t, MPFR_RNDN);
+    return mpfr_get_d(r, MPFR_RNDN);
+}
+
 double rounded(Fn fn, double a, double b) {
     mpfr_t r;
     mpfr_init2(r, double_bits);
-    const int t = eval(fn, r, a, b);
-    mpfr_subnormalize(r, t, MPFR_RNDN);
-    const double d = mpfr_get_d(r, MPFR_RNDN);
+    const double d = to_double(r, eval(fn, r, a, b));
     mpfr_clear(r);
     return d;
+}
+
+SinCos sin_cos(double x) {
+    mpfr_t a, s, c;
+    mpfr_inits2(double_bits, a, s, c, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(a, x, MPFR_RNDN);
+    // The return value packs both ternary values: s + 4 c, each 0 exact, 1 above, 2 below.
+    const int both = mpfr_sin_cos(s, c, a, MPFR_RNDN);
+    const auto ternary = [](int code) { return code == 0 ? 0 : code == 1 ? 1 : -1; };
+    const SinCos out{to_double(s, ternary(both & 3)), to_double(c, ternary(both >> 2))};
+    mpfr_clears(a, s, c, static_cast<mpfr_ptr>(nullptr));
+    return out;
 }
 
 double boundary_distance(Fn fn, double a, double b) {
