@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cwchar>
 
 #include "display/raster/arc.h"
 #include "display/raster/ellipse.h"
@@ -11,6 +13,24 @@
 #include "display/raster/text.h"
 
 namespace rollvex {
+
+namespace {
+
+// The whole store white. Where wchar_t is 32 bits wide, wmemset fills it at memset's speed (the
+// C library's wide stores); elsewhere a plain fill.
+void clear_store(PixelView target) {
+    const std::size_t count =
+        static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height);
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        static_assert(static_cast<wchar_t>(store_white) == 0x00FFFFFF, "white fits a wchar_t");
+        std::wmemset(reinterpret_cast<wchar_t*>(target.pixels), static_cast<wchar_t>(store_white),
+                     count);
+    } else {
+        std::fill(target.pixels, target.pixels + count, store_white);
+    }
+}
+
+} // namespace
 
 void rasterize_op(const DrawOp& op, PixelView target, const TextFont& font) {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
@@ -23,10 +43,7 @@ void rasterize_op(const DrawOp& op, PixelView target, const TextFont& font) {
     }
     switch (op.kind) {
     case DrawKind::clear:
-        std::fill(target.pixels,
-                  target.pixels + static_cast<std::size_t>(target.width) *
-                                      static_cast<std::size_t>(target.height),
-                  store_white);
+        clear_store(target);
         return;
     case DrawKind::line:
         raster_line(target, a[0], a[1], a[2], a[3], store_pixel(op.colour));
