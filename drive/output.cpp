@@ -17,23 +17,31 @@ void write_out(OutputBuffer& out) {
         return;
     }
     if (out.text != nullptr) {
-        out.text->append(out.data.data(), out.used);
+        out.text->append(out.data.get(), out.used);
         out.used = 0;
         return;
     }
     errno = 0;
-    if (std::fwrite(out.data.data(), 1, out.used, out.file) != out.used) {
+    if (std::fwrite(out.data.get(), 1, out.used, out.file) != out.used) {
         out.failed = true;
         out.error = errno;
     }
     out.used = 0;
 }
 
+// A buffer of `bytes`, not zero-filled: only the pages written are ever touched.
+void allocate(OutputBuffer& out, std::size_t bytes) {
+    if (out.capacity != bytes) {
+        out.data.reset(new char[bytes]); // NOLINT(cppcoreguidelines-owning-memory)
+        out.capacity = bytes;
+    }
+}
+
 } // namespace
 
 void open_output(OutputBuffer& out, std::FILE* file) {
     out.file = file;
-    out.data.assign(output_buffer_bytes, '\0');
+    allocate(out, output_buffer_bytes);
     out.used = 0;
     out.failed = false;
     out.error = 0;
@@ -44,31 +52,31 @@ void open_output(OutputBuffer& out, std::FILE* file) {
 void open_text_output(OutputBuffer& out, std::string& text) {
     out.file = nullptr;
     out.text = &text;
-    out.data.assign(text_output_buffer_bytes, '\0');
+    allocate(out, text_output_buffer_bytes);
     out.used = 0;
     out.failed = false;
     out.error = 0;
 }
 
 char* output_room(OutputBuffer& out, std::size_t bytes) {
-    if (out.data.size() - out.used < bytes) {
+    if (out.capacity - out.used < bytes) {
         write_out(out);
     }
     if (out.failed) {
         return nullptr;
     }
-    return out.data.data() + out.used;
+    return out.data.get() + out.used;
 }
 
 void output_text(OutputBuffer& out, std::string_view text) {
     while (!text.empty() && !out.failed) {
-        std::size_t room = out.data.size() - out.used;
+        std::size_t room = out.capacity - out.used;
         if (room == 0) {
             write_out(out);
             continue;
         }
         std::size_t n = text.size() < room ? text.size() : room;
-        std::memcpy(out.data.data() + out.used, text.data(), n);
+        std::memcpy(out.data.get() + out.used, text.data(), n);
         out.used += n;
         text.remove_prefix(n);
     }

@@ -4,16 +4,20 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rollvex {
 
 struct OutputBuffer {
     std::FILE* file = nullptr;
     std::string* text = nullptr; // instead of a stream: the bytes are appended here
-    std::vector<char> data;      // bytes not yet handed to the stream
+    // Bytes not yet handed to the stream: output_buffer_bytes, left uninitialised so that a
+    // short run touches only the pages it writes (zero-filling the MiB was most of the tool's
+    // start-up).
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
     std::size_t used = 0;
     bool failed = false;
     int error = 0; // errno of the first failure, 0 when unknown
