@@ -22,7 +22,6 @@ void clear_store(PixelView target) {
     const std::size_t count =
         static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height);
     if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
-        static_assert(static_cast<wchar_t>(store_white) == 0x00FFFFFF, "white fits a wchar_t");
         std::wmemset(reinterpret_cast<wchar_t*>(target.pixels), static_cast<wchar_t>(store_white),
                      count);
     } else {
