@@ -9,6 +9,8 @@ the program's own process is shown alone and with the wineserver and Wine's expl
 do its window management. The display server's time over the same span is shown beside, as the
 cost of putting the pictures on the screen that both programs cause.
 
+The native program is also measured at rest (no key held) first.
+
 Usage: cpu_usage.py ROLLVEX ROLLVEX2018.EXE WINEPREFIX [SECONDS]   (default 20 s; Wine optional:
 pass - for the exe to measure rollvex alone)."""
 
@@ -19,7 +21,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "windows"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "programs", "windows"))
 import e2e_test as wine_e2e  # noqa: E402  (Xvfb, the Wine program and window helpers)
 
 SIZES = [(800, 600), (1920, 1080)]
@@ -54,10 +56,12 @@ def wine_processes(prefix):
     return found
 
 
-def measure(program, pids, server_pid, seconds):
-    """Percent of one core for each pid and for the display server while Up is held."""
+def measure(program, pids, server_pid, seconds, held="Up"):
+    """Percent of one core for each pid and for the display server while a key is held (none:
+    the car at rest, every frame the same as the last)."""
     program.x("xdotool", "windowfocus", "--sync", str(program.window))
-    program.x("xdotool", "keydown", "Up")
+    if held:
+        program.x("xdotool", "keydown", held)
     time.sleep(WARM_UP_S)
     before = {name: cpu_ticks(pid) for name, pid in pids.items()}
     server_before = cpu_ticks(server_pid)
@@ -66,7 +70,8 @@ def measure(program, pids, server_pid, seconds):
     elapsed = time.monotonic() - start
     after = {name: cpu_ticks(pid) for name, pid in pids.items()}
     server_after = cpu_ticks(server_pid)
-    program.x("xdotool", "keyup", "Up")
+    if held:
+        program.x("xdotool", "keyup", held)
 
     def percent(ticks):
         return 100.0 * ticks / TICKS_PER_S / elapsed
@@ -86,7 +91,7 @@ def main():
     wine_e2e.SCREEN = (2560, 1440)  # room for the largest window
     # The native program's harness, a module of the same name in another folder.
     harness = importlib.util.spec_from_file_location(
-        "sdl_e2e", os.path.join(HERE, "..", "tests", "sdl", "e2e_test.py"))
+        "sdl_e2e", os.path.join(HERE, "..", "tests", "programs", "sdl", "e2e_test.py"))
     sdl_e2e = importlib.util.module_from_spec(harness)
     harness.loader.exec_module(sdl_e2e)
 
@@ -103,6 +108,10 @@ def main():
                 if native.client_size() != (w, h):
                     raise SystemExit("rollvex opened at %s, not %dx%d" % (native.client_size(),
                                                                           w, h))
+                shares, server = measure(native, {"rollvex": native.process.pid}, server_pid,
+                                         seconds, held=None)
+                rows.append(("%dx%d" % (w, h), "rollvex (native) at rest", shares["rollvex"],
+                             None, server))
                 shares, server = measure(native, {"rollvex": native.process.pid}, server_pid,
                                          seconds)
                 rows.append(("%dx%d" % (w, h), "rollvex (native)", shares["rollvex"], None,
@@ -135,19 +144,20 @@ def main():
                            timeout=30, capture_output=True)
         display.close()
 
-    print("CPU while driving (Up held), %.0f s each, %% of one core; Xvfb at 2560x1440x24"
+    print("CPU while driving (Up held) and at rest, %.0f s each, %% of one core (aims for the "
+          "native program at 800x600: under 2%% driving, under 1%% at rest); Xvfb at 2560x1440x24"
           % seconds)
-    print("%-10s %-24s %9s %22s %8s" % ("size", "program", "process", "with wineserver+explorer",
+    print("%-10s %-26s %9s %22s %8s" % ("size", "program", "process", "with wineserver+explorer",
                                        "Xvfb"))
     for size, name, own, total, server in rows:
-        print("%-10s %-24s %8.2f%% %21s %7.2f%%" % (size, name, own,
+        print("%-10s %-26s %8.2f%% %21s %7.2f%%" % (size, name, own,
                                                    "" if total is None else "%.2f%%" % total,
                                                    server))
     by_size = {}
     for size, name, own, total, _ in rows:
         by_size.setdefault(size, {})[name] = total if total is not None else own
     for size, shares in by_size.items():
-        if len(shares) == 2:
+        if "rollvex (native)" in shares and "rollvex2018.exe (Wine)" in shares:
             native_share = shares["rollvex (native)"]
             wine_share = shares["rollvex2018.exe (Wine)"]
             print("%s: Wine program (with its servers) / native: %.1f"

@@ -3,6 +3,7 @@
 // listing). Coordinates are whole pixels, origin top-left, y downwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ struct DrawOp {
     std::string text;
 };
 
+// Whether two operations draw the same pixels: the same kind, arguments, colour and text.
+inline bool same_op(const DrawOp& a, const DrawOp& b) {
+    for (int i = 0; i < 8; ++i) {
+        if (a.args[i] != b.args[i]) {
+            return false;
+        }
+    }
+    return a.kind == b.kind && a.colour == b.colour && a.text == b.text;
+}
+
 // What a frame is drawn into. Clearing the list keeps its storage, so a shell that reuses one
 // allocates nothing per frame once its texts have grown to size.
 struct DrawingSurface {
@@ -50,5 +61,18 @@ void draw_arc(DrawingSurface& surface, int left, int top, int right, int bottom,
 // Black text on white, centred between left and right, starting at the top edge, clipped to
 // the rectangle.
 void draw_text(DrawingSurface& surface, const char* text, int left, int top, int right, int bottom);
+
+// Whether two frames are the same operations in the same order: the same picture.
+inline bool same_frame(const DrawingSurface& a, const DrawingSurface& b) {
+    if (a.ops.size() != b.ops.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.ops.size(); ++i) {
+        if (!same_op(a.ops[i], b.ops[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace rollvex

@@ -35,6 +35,10 @@ struct SdlWindow {
     bool kept_store = false; // this frame is drawn over the last one
     DamageGrid drawn;
     DamageGrid changed;
+    // The operations of the frame the kept surface holds, while it holds one: a frame of the
+    // same operations (the car at rest) is neither drawn nor put.
+    DrawingSurface last_frame;
+    bool holds_last_frame = false;
     std::vector<DamageRect> changed_rects;
     std::vector<SDL_Rect> put_rects;
 };
