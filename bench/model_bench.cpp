@@ -173,24 +173,35 @@ template <typename Trig> void BM_StepCalls(benchmark::State& bench, bool model, 
     }
 }
 
-template <typename Trig> void register_for(const char* library) {
-    for (const bool model : {true, false}) {
-        const std::string args = model ? "full_lock_drive" : "random";
-        const std::pair<const char*, Fn> fns[] = {
-            {"sin", Fn::sin}, {"cos", Fn::cos}, {"sincos", Fn::sincos}, {"atan2", Fn::atan2}};
-        for (const auto& [name, fn] : fns) {
-            benchmark::RegisterBenchmark(
-                ("BM_" + std::string(name) + "/" + args + "/" + library).c_str(),
-                [fn = fn, model](benchmark::State& s) { BM_Function<Trig>(s, fn, model); });
-        }
-        for (const bool chained : {true, false}) {
-            benchmark::RegisterBenchmark(
-                ("BM_StepCalls/" + std::string(chained ? "chained" : "independent") + "/" + args +
-                 "/" + library)
-                    .c_str(),
-                [model, chained](benchmark::State& s) { BM_StepCalls<Trig>(s, model, chained); });
-        }
-    }
+// Each case for the platform's functions and then the correctly rounded ones, side by side, so
+// that a change in the machine's load between cases touches both alike.
+void register_pair(const std::string& name, void (*libm)(benchmark::State&),
+                   void (*correct)(benchmark::State&)) {
+    benchmark::RegisterBenchmark((name + "/libm").c_str(), libm);
+    benchmark::RegisterBenchmark((name + "/correct").c_str(), correct);
+}
+
+template <Fn fn, bool model, typename Trig> void function_case(benchmark::State& s) {
+    BM_Function<Trig>(s, fn, model);
+}
+template <bool model, bool chained, typename Trig> void step_calls_case(benchmark::State& s) {
+    BM_StepCalls<Trig>(s, model, chained);
+}
+
+template <bool model> void register_cases() {
+    const std::string args = model ? "full_lock_drive" : "random";
+    register_pair("BM_sin/" + args, function_case<Fn::sin, model, Libm>,
+                  function_case<Fn::sin, model, Correct>);
+    register_pair("BM_cos/" + args, function_case<Fn::cos, model, Libm>,
+                  function_case<Fn::cos, model, Correct>);
+    register_pair("BM_sincos/" + args, function_case<Fn::sincos, model, Libm>,
+                  function_case<Fn::sincos, model, Correct>);
+    register_pair("BM_atan2/" + args, function_case<Fn::atan2, model, Libm>,
+                  function_case<Fn::atan2, model, Correct>);
+    register_pair("BM_StepCalls/chained/" + args, step_calls_case<model, true, Libm>,
+                  step_calls_case<model, true, Correct>);
+    register_pair("BM_StepCalls/independent/" + args, step_calls_case<model, false, Libm>,
+                  step_calls_case<model, false, Correct>);
 }
 
 // Each ".../correct" beside its ".../libm", then each step beside the straight one.
@@ -225,7 +236,7 @@ void print_ratios(const std::map<std::string, double>& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    register_for<Libm>("libm");
-    register_for<Correct>("correct");
+    register_cases<true>();
+    register_cases<false>();
     return run_with_ratios(argc, argv, print_ratios);
 }

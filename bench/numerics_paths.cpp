@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     print("sin and cos, random bit patterns", random_bits, 1e-6);
     print("sin and cos, uniform in +-30000", moderate, 1e-6);
     char name[80];
-    std::snprintf(name, sizeof name, "sin and cos, every %ldth float", float_stride);
+    std::snprintf(name, sizeof name, "sin and cos, one float pattern in %ld", float_stride);
     print(name, floats, 1e-6);
     print("atan2, random bit patterns", atan2_bits, 1e-6);
     print("atan2, single-precision speeds in +-60", atan2_speeds, 1e-6);
