@@ -227,7 +227,8 @@ void print_ratios(const std::map<std::string, double>& times) {
         for (const char* drive : {"steered", "full_lock", "drift"}) {
             const auto t = times.find(std::string("BM_StepCar/") + drive);
             if (t != times.end()) {
-                line(std::string("BM_StepCar ") + drive + " / straight", t->second / straight->second);
+                line(std::string("BM_StepCar ") + drive + " / straight",
+                     t->second / straight->second);
             }
         }
     }

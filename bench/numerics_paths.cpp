@@ -38,8 +38,7 @@ void print(const char* name, const Counts& c, double aim_slow) {
     const bool met = aim_slow == 0 ? c.by_path[2] == 0 : slow < aim_slow;
     all_met = all_met && met;
     std::printf("%-44s %11llu calls  accurate %.2e  slow %9llu = %.2e  (aim %s) %s\n", name,
-                static_cast<unsigned long long>(c.calls()),
-                static_cast<double>(c.by_path[1]) / n,
+                static_cast<unsigned long long>(c.calls()), static_cast<double>(c.by_path[1]) / n,
                 static_cast<unsigned long long>(c.by_path[2]), slow,
                 aim_slow == 0 ? "none" : "< 1e-6", met ? "met" : "MISSED");
 }
@@ -128,8 +127,8 @@ int main(int argc, char** argv) {
         double x = cr::detail::from_bits(gen());
         sin_and_cos(random_bits, x);
         sin_and_cos(moderate, within(gen));
-        atan2_bits.add(cr::detail::atan2_path(cr::detail::from_bits(gen()),
-                                              cr::detail::from_bits(gen())));
+        atan2_bits.add(
+            cr::detail::atan2_path(cr::detail::from_bits(gen()), cr::detail::from_bits(gen())));
         atan2_speeds.add(cr::detail::atan2_path(speed(gen), speed(gen)));
     }
     for (std::uint64_t b = 0; b < (std::uint64_t{1} << 32); b += float_stride) {

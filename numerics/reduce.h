@@ -30,8 +30,8 @@ constexpr double round_magic = 0x1.8p52; // v + magic - magic rounds |v| < 2^51 
 // An |r| below this after a non-zero k may have lost more than 75 of its bits to cancellation
 // in the quick reduction; the fine one then takes over.
 constexpr double cancellation_guard = 0x1p-20;
-// The fine reduction holds 2^-100 down to this |r|; no single-precision argument comes near it
-// (their |r| stays above 2^-40), and of the doubles only about one in 2^55.
+// The fine reduction holds 2^-100 down to this |r|; no single-precision argument comes below it
+// (the exhaustive check sends none to the slow path), and of the doubles about one in 2^54.
 constexpr double fine_cancellation_guard = 0x1p-62;
 
 // k = round(x 256/pi) as a double and mod 512.
@@ -78,8 +78,9 @@ inline Reduced cody_waite_fine(double x) {
 // of the work for the model's angles.
 inline Reduced cody_waite(double x) {
     const StepCount n = step_count(x);
-    const double t1 = x - n.kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
-    const double p2 = n.kd * cody_waite_parts[1];     // exact
+    const double t1 =
+        x - n.kd * cody_waite_parts[0];           // exact: kd * part is, and so is the difference
+    const double p2 = n.kd * cody_waite_parts[1]; // exact
     // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny.
     const DoubleDouble s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
     // Not renormalised: the low part may exceed half an ulp of the high one by the last

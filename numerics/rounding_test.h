@@ -17,8 +17,7 @@ constexpr double rounding_factor_2_90 = 1.0 + 0x1p-36 + 0x1p-50;
 
 // For normal hi with |lo| <= ulp(hi)/2 (as fast_two_sum leaves them) and a relative error
 // bound matching factor. On true, out = hi.
-inline bool rounding_decided(DoubleDouble v, double& out,
-                             double factor = rounding_factor_2_64) {
+inline bool rounding_decided(DoubleDouble v, double& out, double factor = rounding_factor_2_64) {
     if (v.hi == v.hi + v.lo * factor) {
         out = v.hi;
         return true;

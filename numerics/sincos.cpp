@@ -57,8 +57,7 @@ struct Decided {
     const Reduced red = reduce(x);
     if (red.ok) {
         const SinCosDD sc = sincos_reduced(red);
-        const double factor =
-            within_finer_bound(red) ? rounding_factor_2_90 : rounding_factor_2_64;
+        const double factor = within_finer_bound(red) ? rounding_factor_2_90 : rounding_factor_2_64;
         d.sin = d.sin || rounding_decided(sc.sin, d.value.sin, factor);
         d.cos = d.cos || rounding_decided(sc.cos, d.value.cos, factor);
         if (d.sin && d.cos) {
@@ -110,8 +109,7 @@ Path sin_path(double x) {
 }
 
 Path cos_path(double x) {
-    return !is_finite(x) || abs_of(x) < cos_is_one_below ? Path::fast
-                                                         : decide(x, false, true).path;
+    return !is_finite(x) || abs_of(x) < cos_is_one_below ? Path::fast : decide(x, false, true).path;
 }
 
 Path sincos_path(double x) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -164,8 +164,8 @@ TEST_F(FastPath, SinCosErrorsStayBelowHalfTheirBounds) {
     EXPECT_LT(finer, accurate_error / 2) << "2^" << std::log2(finer);
     std::printf("worst relative errors: fast sin 2^%.1f cos 2^%.1f (2^%.1f just off multiples of "
                 "pi/2), accurate sin 2^%.1f cos 2^%.1f\n",
-                std::log2(fast_sin), std::log2(fast_cos), std::log2(finer),
-                std::log2(accurate_sin), std::log2(accurate_cos));
+                std::log2(fast_sin), std::log2(fast_cos), std::log2(finer), std::log2(accurate_sin),
+                std::log2(accurate_cos));
 }
 
 TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
