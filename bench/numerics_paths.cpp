@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "numerics/bits.h"
 #include "numerics/paths.h"
 #include "sim/physics.h"
+#include "tests/numerics/steering_angles.h"
 
 namespace {
 
@@ -46,25 +46,6 @@ void print(const char* name, const Counts& c, double aim_slow) {
 void sin_and_cos(Counts& c, double x) {
     c.add(cr::detail::sin_path(x));
     c.add(cr::detail::cos_path(x));
-}
-
-// Every value the steering keys reach within 2 pi of the centre (each press adds or takes pi/32
-// in double to the stored single value).
-std::vector<double> steering_angles() {
-    constexpr double step = 3.14159265358979323846 / 32;
-    std::set<float> seen{0.0f};
-    std::vector<float> todo{0.0f};
-    while (!todo.empty()) {
-        const float a = todo.back();
-        todo.pop_back();
-        for (const double d : {step, -step}) {
-            const float next = static_cast<float>(static_cast<double>(a) + d);
-            if (std::fabs(next) <= 64 * step + 1e-3 && seen.insert(next).second) {
-                todo.push_back(next);
-            }
-        }
-    }
-    return {seen.begin(), seen.end()};
 }
 
 // The arguments of every step of a drive, as step_car forms them.
@@ -106,7 +87,7 @@ int main(int argc, char** argv) {
     }
 
     Counts steer;
-    for (const double x : steering_angles()) {
+    for (const double x : reachable_steering_angles()) {
         steer.add(cr::detail::sincos_path(x));
     }
     print("sincos, every reachable steering angle", steer, 0);

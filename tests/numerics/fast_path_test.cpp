@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "numerics/accurate_eval.h"
@@ -18,6 +17,7 @@
 #include "numerics/slow_path.h"
 #include "numerics/trig.h"
 #include "tests/numerics/mpfr_judge.h"
+#include "tests/numerics/steering_angles.h"
 
 using namespace rollvex;
 
@@ -30,29 +30,10 @@ class FastPath : public ::testing::Test {
     void SetUp() override { judge::use_double_range(); }
 };
 
-// Steering angles as keys make them: each key adds or takes pi/32 in double to the stored
-// single value. Every value so reached within 2 pi, from 0: k pi/32 to within the roundings.
-std::vector<double> steering_angles() {
-    constexpr double step = 3.14159265358979323846 / 32;
-    std::set<float> seen{0.0f};
-    std::vector<float> todo{0.0f};
-    while (!todo.empty()) {
-        const float a = todo.back();
-        todo.pop_back();
-        for (const double d : {step, -step}) {
-            const float next = static_cast<float>(static_cast<double>(a) + d);
-            if (std::fabs(next) <= 64 * step + 1e-3 && seen.insert(next).second) {
-                todo.push_back(next);
-            }
-        }
-    }
-    return {seen.begin(), seen.end()};
-}
-
 // Arguments near multiples of pi/256, where the reduction cancels most of x: the steering
 // angles, doubles nearest k pi/256 and a few ulps off, floats nearest k pi/256.
 std::vector<double> near_multiples(std::mt19937_64& gen, int count) {
-    std::vector<double> xs = steering_angles();
+    std::vector<double> xs = reachable_steering_angles();
     const double step = 3.14159265358979323846 / 256;
     std::uniform_int_distribution<long> k_of(1, 2000000);
     for (int i = 0; i < count; ++i) {
@@ -197,7 +178,7 @@ TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
 
 // Every steering angle the keys reach is decided without the slow path, and rightly.
 TEST_F(FastPath, SteeringAnglesTakeNoSlowPath) {
-    const std::vector<double> angles = steering_angles();
+    const std::vector<double> angles = reachable_steering_angles();
     EXPECT_GE(angles.size(), 129u);
     for (const double x : angles) {
         EXPECT_NE(sincos_path(x), Path::slow) << judge::hex(x);
