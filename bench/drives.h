@@ -9,6 +9,8 @@
 #include "sim/state.h"
 #include "sim/tick.h"
 
+namespace rollvex {
+
 enum class Drive { straight, steered, full_lock, drift };
 
 // Key presses to the right from the centre: full lock is the ninth (about 9 pi/32), the
@@ -25,8 +27,7 @@ inline void press(AppState& state, std::uint32_t key_code, int times) {
 // The state after `ticks` timer ticks of the drive (30 s by default: settled on its circle or
 // line).
 inline std::unique_ptr<AppState> driven_state(Drive drive, int ticks = 3000) {
-    auto state = std::make_unique<AppState>();
-    init_state(*state);
+    auto state = std::make_unique<AppState>(make_started_state());
     press(*state, key::up, 10); // full throttle
     if (drive == Drive::steered) {
         press(*state, key::right, steered_presses);
@@ -54,3 +55,5 @@ inline const char* drive_name(Drive drive) {
         return "drift";
     }
 }
+
+} // namespace rollvex

@@ -92,7 +92,7 @@ StepArguments full_lock_arguments() {
         const Car& car = state->car;
         a.heading.push_back(car.heading);
         a.steer.push_back(car.steer_angle);
-        a.yaw_speed.push_back(car.type->wheelbase * 0.5 * car.angular_velocity);
+        a.yaw_speed.push_back(state->car_type.wheelbase * 0.5 * car.angular_velocity);
         step_car(*state, tick_seconds);
         a.forward.push_back(state->report.forward_speed);
         a.lateral.push_back(state->report.lateral_speed);

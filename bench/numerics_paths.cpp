@@ -19,6 +19,8 @@
 #include "sim/physics.h"
 #include "tests/numerics/steering_angles.h"
 
+using namespace rollvex;
+
 namespace {
 
 using cr::detail::Path;
@@ -54,7 +56,7 @@ void drive_arguments(Drive drive, long steps, Counts& headings, Counts& pairs) {
     for (long i = 0; i < steps; ++i) {
         const Car& car = state->car;
         headings.add(cr::detail::sincos_path(static_cast<double>(car.heading)));
-        const double q = car.type->wheelbase * 0.5 * car.angular_velocity;
+        const double q = state->car_type.wheelbase * 0.5 * car.angular_velocity;
         step_car(*state, tick_seconds);
         const StepReport& r = state->report;
         if (r.forward_speed != 0.0f) {
