@@ -1,6 +1,7 @@
 // The slow path: the same functions in fixed point at rising precision until the rounding is
-// decided (Ziv's strategy). Taken when the fast path's rounding test fails, about once in a
-// thousand calls. Results are transcendental away from the trivial arguments handled before,
+// decided (Ziv's strategy). Taken when neither the fast nor the accurate evaluation decides, or
+// the reduction lost too much to cancellation: no single-precision argument and about one
+// double in 2^35. Results are transcendental away from the trivial arguments handled before,
 // so some precision decides; the highest level here (1536 bits) is far beyond the ~200 bits
 // that the hardest double arguments need.
 #pragma once

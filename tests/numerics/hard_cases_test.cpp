@@ -1,6 +1,7 @@
 // Arguments whose exact sine, cosine or arc tangent lies within 2^-28 ulp or so of a rounding
 // boundary, found by tests/numerics/find_hard_cases.cpp (MPFR at 320 bits measured each):
-// the fast path cannot decide them, so they exercise the slow path's rising precision.
+// the fast evaluation cannot decide them, so they exercise the accurate stage's (the slow path
+// alone is checked in fast_path_test.cpp).
 #include <gtest/gtest.h>
 
 #include "numerics/trig.h"
