@@ -88,6 +88,11 @@ NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_
 // when it is none of these.
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message);
 
+// The command as one script line, newline included, that the reader gives back as it is: the
+// kind, the key's name (its code as 0xNN when it has none), and the count, left out after a
+// single key event or tap: "key up", "tap f1 3", "key 0x41", "tick 1", "tick 12".
+std::string format_command(const Command& command);
+
 // A word as quoted in a message: printable ASCII as it is, other bytes as \xNN, cut after
 // 40 bytes with "..." so that a binary line gives a readable message.
 std::string quote_word(std::string_view word);
