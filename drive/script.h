@@ -39,6 +39,7 @@ enum class CommandKind : std::uint8_t {
     tick, // count ticks
 };
 
+// A command: count events of one kind. A tap is a press and a release, two key events.
 struct Command {
     std::uint64_t count = 1;
     std::uint32_t key_code = 0; // unused for tick
