@@ -331,4 +331,25 @@ bool parse_script(std::string_view text, std::vector<Command>& commands, ScriptE
     return true;
 }
 
+std::string format_command(const Command& command) {
+    std::string line = command.kind == CommandKind::key   ? "key"
+                       : command.kind == CommandKind::tap ? "tap"
+                                                          : "tick";
+    if (command.kind != CommandKind::tick) {
+        line += ' ';
+        if (const KeyName* named = find_key_code(command.key_code)) {
+            line += named->name;
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(command.key_code));
+            line += code;
+        }
+    }
+    if (command.count != 1 || command.kind == CommandKind::tick) {
+        line += ' ' + std::to_string(command.count);
+    }
+    line += '\n';
+    return line;
+}
+
 } // namespace rollvex

@@ -39,6 +39,7 @@ enum class CommandKind : std::uint8_t {
     tick, // count ticks
 };
 
+// A command: count events of one kind. A tap is a press and a release, two key events.
 struct Command {
     std::uint64_t count = 1;
     std::uint32_t key_code = 0; // unused for tick
@@ -87,6 +88,11 @@ NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_
 // One key operand: a name in any case or a code in decimal or 0x hex. False and a message
 // when it is none of these.
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message);
+
+// The command as one script line, newline included, that the reader gives back as it is: the
+// kind, the key's name (its code as 0xNN when it has none), and the count, left out after a
+// single key event or tap: "key up", "tap f1 3", "key 0x41", "tick 1", "tick 12".
+std::string format_command(const Command& command);
 
 // A word as quoted in a message: printable ASCII as it is, other bytes as \xNN, cut after
 // 40 bytes with "..." so that a binary line gives a readable message.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controls/key_names.h"
 #include "drive/csv.h"
+#include "drive/script.h"
 
 namespace rollvex {
 
@@ -43,8 +43,8 @@ bool writing_rows(const SessionFiles& files) {
 
 void flush_ticks(SessionFiles& files) {
     if (recording(files) && files.pending_ticks > 0) {
-        std::fprintf(files.script.file, "tick %llu\n",
-                     static_cast<unsigned long long>(files.pending_ticks));
+        std::fputs(format_command(Command{files.pending_ticks, 0, CommandKind::tick}).c_str(),
+                   files.script.file);
     }
     files.pending_ticks = 0;
 }
@@ -75,12 +75,7 @@ void record_key(SessionFiles& files, std::uint32_t key_code) {
         return;
     }
     flush_ticks(files);
-    if (const KeyName* named = find_key_code(key_code)) {
-        std::fprintf(files.script.file, "key %.*s\n", static_cast<int>(named->name.size()),
-                     named->name.data());
-    } else {
-        std::fprintf(files.script.file, "key 0x%02X\n", static_cast<unsigned>(key_code));
-    }
+    std::fputs(format_command(Command{1, key_code, CommandKind::key}).c_str(), files.script.file);
 }
 
 void record_tick(SessionFiles& files, const AppState& state) {

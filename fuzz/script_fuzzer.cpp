@@ -2,8 +2,8 @@
 // pieces (1 to 16 bytes, or whole) and lowers the byte and command bounds so that they are
 // reached; the second byte seeds the piece lengths. Read in pieces, a script must give exactly
 // what it gives read whole: the same commands or the same fault at the same line. Commands
-// always carry a count, their work stays within the bound, and a fault's message is one line of
-// printable ASCII.
+// always carry a count, their work stays within the bound, the writer's lines read back as the
+// same commands, and a fault's message is one line of printable ASCII.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (whole.commands.size() > whole.command_limit) {
             fail("more commands than the bound");
+        }
+        std::string written;
+        for (const Command& c : whole.commands) {
+            written += format_command(c);
+        }
+        ScriptReader again;
+        if (!read_whole(again, written.data(), written.size()) ||
+            describe(again, true) != describe(whole, true)) {
+            fail("the written script \"" + written + "\" reads back as \"" + describe(again, true) +
+                 "\"");
         }
     } else {
         if (whole.error.line < 1 || whole.error.message.empty()) {

@@ -16,9 +16,9 @@ struct RasterPoint {
 
 // The quarter outline of the ellipse in a width x height box, relative to the box's top-left
 // corner: from (width - 1, height / 2) going left and down (y grows away from the centre row in
-// this frame) to the first point with x below width / 2, one pixel step at a time (an
-// the walk of ellipse_walk.h). No more than limit points are produced; none when the walk
-// fails (its terms overflow, where the platform's own walk does not complete).
+// this frame), one point per step of the midpoint walk of ellipse_walk.h, while x is at least
+// width / 2. No more than limit points are produced; none when the walk fails (its terms
+// overflow, where the platform's own walk does not complete).
 void ellipse_quadrant(int width, int height, std::size_t limit, std::vector<RasterPoint>& out);
 
 // Inside a store narrower and lower than this no coordinate of a neighbouring step reaches the

@@ -1,10 +1,11 @@
 // rollvex-trace: reads a script from a file or standard input, checks all of it, runs it on a
 // fresh state and prints CSV rows or the final frame's drawing operations, or hands the run to
 // the picture writer for --png and --video.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drive/car_file.h"
 #include "drive/file_read.h"
@@ -12,6 +13,7 @@
 #include "drive/output.h"
 #include "drive/run.h"
 #include "drive/script.h"
+#include "drive/script_file.h"
 #include "platform/binary_stdout.h"
 #include "programs/trace/options.h"
 #include "programs/trace/pictures.h"
@@ -39,25 +41,23 @@ int finish(OutputBuffer& out) {
     return exit_output_failed;
 }
 
-// Reads and checks the whole script. False after printing the fault.
-bool read_script(const TraceOptions& options, ScriptReader& reader, int& status) {
+// Reads and checks the whole script, from the file named or standard input. False after
+// printing the fault.
+bool read_script(const TraceOptions& options, std::vector<Command>& commands, int& status) {
     const std::string& path = options.script_path;
     if (options.script_named && path.empty()) {
         // An unset variable ("$SCRIPT") must not silently read standard input.
         status = bad_input("cannot open '': empty file name");
         return false;
     }
-    bool from_stdin = !options.script_named || path == "-";
-    const std::string name = from_stdin ? "<stdin>" : path;
-    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        status = bad_input("cannot open " + name + ": " + std::strerror(errno));
-        return false;
-    }
     std::string message;
-    const bool ok = read_script_from(file, name, reader, message);
-    if (!from_stdin) {
-        std::fclose(file);
+    bool ok = false;
+    if (!options.script_named || path == "-") {
+        ScriptReader reader;
+        ok = read_script_from(stdin, "<stdin>", reader, message);
+        commands = std::move(reader.commands);
+    } else {
+        ok = read_script_file(path, commands, message);
     }
     if (!ok) {
         status = bad_input(message);
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    ScriptReader reader;
-    if (!read_script(options, reader, status)) {
+    std::vector<Command> commands;
+    if (!read_script(options, commands, status)) {
         return status;
     }
     // The car file is read before the run, so that a bad one writes nothing.
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     }
 
     if (options.png || options.video) {
-        return run_pictures(options, reader.commands, car_type);
+        return run_pictures(options, commands, car_type);
     }
 
     AppState state = make_started_state(car_type);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     RunOutputs outputs;
     outputs.rows = writes_rows(options) ? &out : nullptr;
     outputs.shown = lists_frame(options) ? &shown : nullptr;
-    run_commands(state, reader.commands, outputs);
+    run_commands(state, commands, outputs);
     if (lists_frame(options) && !out.failed) {
         write_frame(shown, options.frame_width, options.frame_height, out);
     }

@@ -63,10 +63,10 @@ bool single_value(const ValueOption& v, std::string& value, std::string& message
 bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
                      std::string& message) {
     CLI::App app("rollvex-trace", "rollvex-trace");
-    // --help and --version print this tool's own texts, so CLI11's are switched off.
-    app.set_help_flag();
+    // CLI11's help flag ends the parse with CallForHelp once every argument is read, so that help
+    // wins over anything else given; main prints this tool's own text.
+    app.set_help_flag("-h,--help");
     app.allow_extras(true); // unknown options and extra operands get messages of their own
-    app.add_flag("-h,--help", options.help)->disable_flag_override();
     app.add_flag("--version", options.version)->disable_flag_override();
     ValueOption values[] = {
         {"--frame", "a size WIDTHxHEIGHT", false, {}},
@@ -83,7 +83,8 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
     std::vector<std::string> scripts;
     app.add_option("script", scripts); // all operands, so that a second one is named
 
-    // CLI11 reads "--opt=" followed by a word as "--opt word"; here it is an empty value.
+    // CLI11 reads "--opt=" followed by a word as "--opt word", and a flag's "=VALUE" as its
+    // value; here the one is an empty value, the other a fault.
     for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
         for (const char* flag : {"--help", "--version"}) {
             if (std::string_view(argv[i]).substr(0, std::strlen(flag) + 1) ==
@@ -99,13 +100,11 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
             }
         }
     }
-    // CLI11 takes the arguments without the program name, last first.
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) {
-        args.emplace_back(argv[i]);
-    }
     try {
-        app.parse(args);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.help = true;
+        return true;
     } catch (const CLI::ArgumentMismatch& e) {
         // The one mismatch left with TakeAll: an option at the end, or "--opt=", with no value.
         const std::string what = e.what();
@@ -122,7 +121,7 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
         message = printable(e.what());
         return false;
     }
-    if (options.help || options.version) {
+    if (options.version) {
         return true;
     }
     // CLI11 leaves "--" among the extras after it has ended the options.

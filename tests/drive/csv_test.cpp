@@ -1,38 +1,23 @@
 // Numbers as text that reads back exactly, and the CSV header and rows.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "controls/key_names.h"
-#include "display/panel.h"
-#include "drive/car_file.h"
 #include "drive/csv.h"
-#include "drive/frame_dump.h"
 #include "drive/number_format.h"
-#include "drive/output.h"
 #include "drive/run.h"
-#include "drive/script.h"
-#include "sim/state.h"
 #include "sim/state_fields.h"
-#include "sim/tick.h"
-#include "tests/recorded_ops.h"
 #include "tests/split_text.h"
 #include "tests/started_state.h"
-#include "tests/temp_files.h"
 
 using namespace rollvex;
 

@@ -3,35 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "controls/key_names.h"
-#include "display/panel.h"
-#include "drive/car_file.h"
-#include "drive/csv.h"
-#include "drive/frame_dump.h"
-#include "drive/number_format.h"
-#include "drive/output.h"
-#include "drive/run.h"
 #include "drive/script.h"
-#include "sim/state.h"
-#include "sim/state_fields.h"
-#include "sim/tick.h"
-#include "tests/recorded_ops.h"
-#include "tests/started_state.h"
-#include "tests/temp_files.h"
 
 using namespace rollvex;
 
@@ -335,4 +316,31 @@ TEST(TraceScript, QuotedWordsArePrintableAndCut) {
     EXPECT_EQ(quote_word(std::string("\0\x7f\x1b", 3)), "'\\x00\\x7f\\x1b'");
     EXPECT_EQ(quote_word(std::string(40, 'z')), "'" + std::string(40, 'z') + "'");
     EXPECT_EQ(quote_word(std::string(41, 'z')), "'" + std::string(40, 'z') + "...'");
+}
+
+// The writer's lines read back as the commands they were made from.
+TEST(TraceScript, WrittenCommandsReadBackAsThemselves) {
+    struct Case {
+        Command command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {Command{1, 0x26, CommandKind::key}, "key up\n"},
+        {Command{3, 0x70, CommandKind::tap}, "tap f1 3\n"},
+        {Command{1, 0x41, CommandKind::key}, "key 0x41\n"},
+        {Command{2, 0xFFFFFFFFu, CommandKind::tap}, "tap 0xFFFFFFFF 2\n"},
+        {Command{1, 0, CommandKind::tick}, "tick 1\n"},
+        {Command{123456789, 0, CommandKind::tick}, "tick 123456789\n"},
+    };
+    std::string script;
+    std::vector<Command> expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_command(c.command), c.line);
+        script += format_command(c.command);
+        expected.push_back(c.command);
+    }
+    std::vector<Command> commands;
+    ScriptError error;
+    ASSERT_TRUE(parse_script(script, commands, error)) << error.message;
+    EXPECT_EQ(describe(commands), describe(expected));
 }
