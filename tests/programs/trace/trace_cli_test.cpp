@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -950,4 +951,101 @@ TEST(TracePictures, FrameListingIsTheFrameThePngDraws) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// A stop at any moment before the rename (Ctrl+C, SIGTERM, SIGHUP) exits 130, ends the encoder
+// and leaves only what stood under the name: mid-run with an encoder that never reads (the
+// tool waits on a full pipe), while the encoder finishes after its input is closed, and while a
+// large PNG is drawn and written after the last tick.
+TEST(TracePictures, AStopBeforeTheRenameLeavesTheOldFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    TempDir bin_hung;
+    const std::string pid_file = dir.path + "-encoder.pid";
+    write_file(bin_hung / "ffmpeg", "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 1000\n",
+               0755);
+    TempDir bin_slow_end;
+    write_file(bin_slow_end / "ffmpeg",
+               "#!/bin/sh\necho $$ > '" + pid_file + "'\ncat >/dev/null\nexec sleep 1000\n", 0755);
+    struct Case {
+        std::string bin; // first on PATH, or "" for the system's
+        std::string script;
+        std::string output;
+        std::string signal;
+    };
+    const Case cases[] = {
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "TERM"},
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "HUP"},
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "INT"},
+        {bin_slow_end.path, "tick 3\n", "kept.mp4", "TERM"},
+        {"", "tick\n", "kept.png", "TERM"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.output, "what was there");
+        std::remove(pid_file.c_str());
+        const bool png = c.output == "kept.png";
+        // The signal once the staging file is there and the run has had time to reach the
+        // wait (the encoder's pid file) or the picture (half a second).
+        const std::string wait_for = png ? "\"$1.partial-0\"" : "'" + pid_file + "'";
+        TempFile script(c.script);
+        ChildResult r = run_child(
+            "/bin/sh",
+            {"-c",
+             std::string(c.bin.empty() ? "" : "PATH=\"$3:$PATH\"; export PATH; ") +
+                 "\"$0\" --frame " + (png ? "6000x6000 --png" : "160x120 --video") +
+                 " \"$1\" \"$4\" & p=$!; i=0; while [ ! -e " + wait_for +
+                 " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -$2 $p; "
+                 "wait $p",
+             trace_exe, dir / c.output, c.signal, c.bin, script.path},
+            "", ChildStdout::captured, 120.0);
+        const std::string what = c.output + " " + c.script + " SIG" + c.signal;
+        EXPECT_EQ(r.exit_status, 130) << what << ": " << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: interrupted: no file written\n") << what;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.output}) << what;
+        // Not EXPECT_EQ: a replaced file would be printed whole.
+        EXPECT_TRUE(read_file(dir / c.output) == "what was there") << what << ": replaced";
+        if (!png) {
+            const std::string pid = read_file(pid_file);
+            ASSERT_FALSE(pid.empty()) << what;
+            EXPECT_NE(kill(std::atoi(pid.c_str()), 0), 0) << what << ": the encoder is left";
+        }
+        std::remove((dir / c.output).c_str());
+    }
+    std::remove(pid_file.c_str());
+}
+
+// An encoder that takes every frame and exits 0 but writes no video, or not the container's
+// header, has failed: exit 1 and the old file left.
+TEST(TracePictures, AnEncoderThatWritesNoVideoHasFailed) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    struct Case {
+        std::string encoder; // what the stand-in does after reading its input
+        std::string output;
+        std::string message; // after "cannot write 'PATH': "
+    };
+    const Case cases[] = {
+        {"", "kept.mp4", "the encoder ended without writing a video (the file is empty)"},
+        {"printf 'not a video at all' > \"$f\"", "kept.mp4",
+         "the encoder ended without writing a .mp4 video (not its header)"},
+        {"printf 'RIFF....' > \"$f\"", "kept.mkv",
+         "the encoder ended without writing a .mkv video (not its header)"},
+    };
+    for (const Case& c : cases) {
+        TempDir bin;
+        // The output is the last argument, after "file:".
+        write_file(bin / "ffmpeg",
+                   "#!/bin/sh\nfor a; do f=${a#file:}; done\ncat >/dev/null\n" + c.encoder +
+                       "\nexit 0\n",
+                   0755);
+        const std::string kept = dir / c.output;
+        write_file(kept, "what was there");
+        ChildResult r = trace_with_path(bin.path + ":/usr/bin:/bin", "tick 5\n",
+                                        {"--frame", "32x32", "--video", kept});
+        EXPECT_EQ(r.exit_status, 1) << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: cannot write '" + kept + "': " + c.message + "\n");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.output});
+        EXPECT_EQ(read_file(kept), "what was there");
+        std::remove(kept.c_str());
+    }
 }
