@@ -31,6 +31,10 @@ void record_key(SessionFiles& files, std::uint32_t key_code);
 // A tick that ran, with the state after it.
 void record_tick(SessionFiles& files, const AppState& state);
 
+// Writes what is pending (the last ticks' line, the CSV rows held) into the files' streams,
+// so that they can be synced before the rename.
+void write_pending(SessionFiles& files);
+
 // Writes what is pending and renames both files to their names. False with a message when a
 // write, the close or the rename failed (that file's staging copy is removed).
 bool commit_session_files(SessionFiles& files, std::string& message);

@@ -18,6 +18,7 @@
 #include "drive/script_file.h"
 #include "drive/session_files.h"
 #include "drive/timer_event.h"
+#include "platform/durable_file.h"
 #include "platform/stop_signals.h"
 #include "programs/sdl/frame_clock.h"
 #include "programs/sdl/key_table.h"
@@ -197,6 +198,22 @@ void run_loop(Program& p) {
     }
 }
 
+// The recorded files completed, on the disk, then renamed into place (see
+// platform/durable_file.h). False with a message when any of it failed.
+bool finish_session(SessionFiles& files, std::string& message) {
+    write_pending(files);
+    if (!sync_staged(files.script, message) || !sync_staged(files.csv, message)) {
+        abandon_session_files(files);
+        return false;
+    }
+    if (!commit_session_files(files, message)) {
+        return false;
+    }
+    sync_staged_folder(files.script);
+    sync_staged_folder(files.csv);
+    return true;
+}
+
 } // namespace
 
 } // namespace rollvex
@@ -256,7 +273,7 @@ int main(int argc, char** argv) {
 
     close_window(p.window);
     SDL_Quit();
-    if (!commit_session_files(p.files, message)) {
+    if (!finish_session(p.files, message)) {
         return fail(exit_failed, message);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "drive/frame_size.h"
+#include "drive/output_names.h"
 #include "drive/version.h"
 
 namespace rollvex {
@@ -71,8 +72,12 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
             return false;
         }
     }
-    if (!options.record_path.empty() && options.record_path == options.csv_path) {
-        exit_status = bad_input("--record and --csv name the same file " + options.csv_path);
+    // The same file named two ways (x and ./x, a link), or the script played back, would lose
+    // one of them at the end of the session.
+    std::string message;
+    if (!outputs_are_distinct({{"--record", options.record_path}, {"--csv", options.csv_path}},
+                              {{"--replay", options.replay_path}}, message)) {
+        exit_status = bad_input(message);
         return false;
     }
     return true;

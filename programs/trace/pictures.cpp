@@ -15,8 +15,10 @@
 #include "display/raster/text_font.h"
 #include "drive/png_file.h"
 #include "drive/run.h"
+#include "drive/script.h"
 #include "drive/staged_file.h"
 #include "drive/timer_event.h"
+#include "platform/durable_file.h"
 #include "platform/encoder_process.h"
 #include "platform/stop_signals.h"
 
@@ -205,8 +207,9 @@ int check_request(const TraceOptions& options, int width, int height, const std:
         return 0;
     }
     if (ext.empty()) {
-        return fail(exit_bad_request, "cannot tell the video format from '" + options.video_path +
-                                          "': give it an extension such as .mp4");
+        return fail(exit_bad_request, "cannot tell the video format from " +
+                                          quote_name(options.video_path) +
+                                          ": give it an extension such as .mp4");
     }
     if (wants_h264(ext) && (width % 2 != 0 || height % 2 != 0)) {
         return fail(exit_bad_request,
@@ -307,8 +310,8 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
         return interrupted();
     }
     if (video_run.write == EncoderWrite::stalled) {
-        return fail(exit_failed, "cannot write '" + options.video_path +
-                                     "': the encoder took no frame data for " +
+        return fail(exit_failed, "cannot write " + quote_name(options.video_path) +
+                                     ": the encoder took no frame data for " +
                                      std::to_string(static_cast<int>(files.encoder.stall_limit_s)) +
                                      " s and was stopped");
     }
@@ -327,7 +330,8 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             if (message.empty()) {
                 message = "the encoder stopped reading frames";
             }
-            return fail(exit_failed, "cannot write '" + options.video_path + "': " + message);
+            return fail(exit_failed,
+                        "cannot write " + quote_name(options.video_path) + ": " + message);
         }
     }
     if (options.png) {
@@ -336,21 +340,25 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             rasterize(frames.frame, view, *font);
         }
         if (!write_png(files.png.file, view, message)) {
-            return fail(exit_failed, "cannot write '" + options.png_path + "': " + message);
-        }
-        if (stop_requested()) {
-            return interrupted();
-        }
-        if (!commit_staged(files.png, message)) {
-            return fail(exit_failed, message);
+            return fail(exit_failed,
+                        "cannot write " + quote_name(options.png_path) + ": " + message);
         }
     }
-    if (stop_requested()) {
-        return interrupted(); // the PNG is in place by now; the video is not
-    }
-    if (options.video && !rename_staged(files.video, message)) {
+    // Both files on the disk, then a last look for a stop, then both renames one after the
+    // other: a stop either leaves both old files or comes after both new ones are in place.
+    if ((options.png && !sync_staged(files.png, message)) ||
+        (options.video && !sync_staged(files.video, message))) {
         return fail(exit_failed, message);
     }
+    if (stop_requested()) {
+        return interrupted();
+    }
+    if ((options.png && !commit_staged(files.png, message)) ||
+        (options.video && !rename_staged(files.video, message))) {
+        return fail(exit_failed, message);
+    }
+    sync_staged_folder(files.png);
+    sync_staged_folder(files.video);
     return 0;
 }
 

@@ -336,8 +336,20 @@ def refused(ctx):
         (["--csv", missing_folder], missing_folder),
         (["--record", ctx.work], "is a folder"),
         (["--record", "same.out", "--csv", "same.out"], "same.out"),
+        # One file named two ways, through a link, or the script played back as an output.
+        (["--record", "same.out", "--csv", "./same.out"], "name the same file"),
+        (["--record", "link.out", "--csv", "same.out"], "name the same file"),
+        (["--replay", "good.script", "--record", "../%s/good.script" % os.path.basename(ctx.work)],
+         "name the same file"),
+        (["--replay", "good.script", "--csv", "link.script"], "name the same file"),
         (["surplus"], "surplus"),
     ]
+    good_script = os.path.join(ctx.work, "good.script")
+    with open(good_script, "w") as f:
+        f.write("tick 3\n")
+    for link, target in (("link.out", "same.out"), ("link.script", "good.script")):
+        if not os.path.lexists(os.path.join(ctx.work, link)):
+            os.symlink(target, os.path.join(ctx.work, link))
     env = dict(os.environ, DISPLAY=ctx.display.name,
                LSAN_OPTIONS=LSAN_OPTIONS)
     for args, named in cases:
@@ -347,8 +359,8 @@ def refused(ctx):
         if result.returncode != 2 or named not in message:
             raise Failure("%s: exit %d, message %r (expected 2 and one naming %s)"
                           % (" ".join(args), result.returncode, message, named))
-    if os.path.exists(os.path.join(ctx.work, "same.out")):
-        raise Failure("a refused run left an output file")
+    if os.path.exists(os.path.join(ctx.work, "same.out")) or read(good_script) != b"tick 3\n":
+        raise Failure("a refused run left an output file or changed the script")
     windows = subprocess.run(["xdotool", "search", "--name", "^%s$" % wine_e2e.TITLE], env=env,
                              capture_output=True, timeout=20).stdout.split()
     if windows:

@@ -1049,3 +1049,59 @@ TEST(TracePictures, AnEncoderThatWritesNoVideoHasFailed) {
         std::remove(kept.c_str());
     }
 }
+
+// Outputs go where their names lead: into a device or a pipe in place (standard output, a
+// full disk's error), through a link to its file; and two names for one file are refused
+// before anything is read or written.
+TEST(TracePictures, OutputsGoWhereTheirNamesLead) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    ChildResult to_stdout = trace("tick\n", {"--frame", "40x30", "--png", "/dev/stdout"});
+    EXPECT_EQ(to_stdout.exit_status, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    ASSERT_EQ(trace("tick\n", {"--frame", "40x30", "--png", dir / "a.png"}).exit_status, 0);
+    EXPECT_TRUE(to_stdout.out == read_file(dir / "a.png"));
+
+    ChildResult full = trace("tick\n", {"--png", "/dev/full"});
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.err.rfind("rollvex-trace: cannot write '/dev/full': ", 0), 0u) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+
+    write_file(dir / "kept.png", "what was there", 0600);
+    ASSERT_EQ(symlink("kept.png", (dir / "link.png").c_str()), 0);
+    TempFile script("tick\n");
+    ASSERT_EQ(symlink(script.path.c_str(), (dir / "script-link").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // after "rollvex-trace: "
+    };
+    const Case refused[] = {
+        {{"--png", dir / "kept.png", "--video", dir.path + "/./kept.png"},
+         "--png '" + (dir / "kept.png") + "' and --video '" + dir.path +
+             "/./kept.png' name the same file"},
+        {{"--png", dir / "link.png", script.path, "--video", dir / "kept.png"},
+         "--png '" + (dir / "link.png") + "' and --video '" + (dir / "kept.png") +
+             "' name the same file"},
+        {{"--png", dir / "script-link", script.path},
+         "the script '" + script.path + "' and --png '" + (dir / "script-link") +
+             "' name the same file"},
+        {{"--video", script.path + "", "--car", script.path, "-"},
+         "--car '" + script.path + "' and --video '" + script.path + "' name the same file"},
+    };
+    for (const Case& c : refused) {
+        ChildResult r = trace("tick\n", c.args);
+        EXPECT_EQ(r.exit_status, 2) << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: " + c.message + "\n");
+        EXPECT_EQ(read_file(dir / "kept.png"), "what was there");
+        EXPECT_EQ(read_file(script.path), "tick\n");
+    }
+
+    // Through the link, the file it points to is replaced, its mode kept; the link stays.
+    ASSERT_EQ(trace("tick\n", {"--frame", "40x30", "--png", dir / "link.png"}).exit_status, 0);
+    EXPECT_TRUE(read_file(dir / "kept.png") == read_file(dir / "a.png"));
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat((dir / "kept.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
