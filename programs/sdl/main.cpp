@@ -18,6 +18,7 @@
 #include "drive/script_file.h"
 #include "drive/session_files.h"
 #include "drive/timer_event.h"
+#include "platform/display_loss.h"
 #include "platform/durable_file.h"
 #include "platform/stop_signals.h"
 #include "programs/sdl/frame_clock.h"
@@ -214,6 +215,18 @@ bool finish_session(SessionFiles& files, std::string& message) {
     return true;
 }
 
+// The program whose session a lost display completes (there is one).
+Program* current_program = nullptr;
+
+// The display went away mid-session: the files are completed up to the last tick, as at any
+// other ending; the window and SDL are left alone, their connection being gone.
+void finish_after_display_loss() {
+    std::string message;
+    const bool saved = finish_session(current_program->files, message);
+    std::fprintf(stderr, "rollvex: the display went away (the X connection was lost); %s\n",
+                 saved ? "the session's files are complete" : message.c_str());
+}
+
 } // namespace
 
 } // namespace rollvex
@@ -266,6 +279,8 @@ int main(int argc, char** argv) {
     }
     // Keys only: no text input, so no input method window opens.
     SDL_StopTextInput();
+    current_program = &p;
+    on_display_loss(finish_after_display_loss, exit_failed);
 
     p.state = make_started_state(); // as at window creation
     show_last_frame(p.window);

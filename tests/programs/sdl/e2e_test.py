@@ -291,6 +291,44 @@ def record_until_signal(signal_number, name):
     return scenario
 
 
+def expect_display_lost(program, how):
+    """The program ends with exit status 1 and its one-line message once its display is gone."""
+    try:
+        code = program.process.wait(timeout=wine_e2e.EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("still running %d s after %s" % (wine_e2e.EXIT_TIMEOUT, how))
+    program.log.close()
+    with open(program.log_path) as f:
+        output = f.read()
+    expected = ("rollvex: the display went away (the X connection was lost); the session's "
+                "files are complete\n")
+    if code != 1 or output != expected:
+        raise Failure("after %s: exit code %d, output %r" % (how, code, output))
+    print("ok: exit code 1 and one line after %s" % how)
+
+
+def display_killed(ctx):
+    """The X server ends mid-session: the files are complete up to the last tick."""
+    own = wine_e2e.Display()
+    shared, ctx.display = ctx.display, own
+    try:
+        def end(program):
+            own.close()
+            expect_display_lost(program, "the X server ended")
+        recorded_session(ctx, "display_killed", end)
+    finally:
+        ctx.display = shared
+        own.close()
+
+
+def client_killed(ctx):
+    """The connection closed by the server, as xkill does."""
+    def end(program):
+        program.x("xkill", "-id", str(program.window))
+        expect_display_lost(program, "xkill")
+    recorded_session(ctx, "client_killed", end)
+
+
 def replay_then_keyboard(ctx):
     script_path = os.path.join(ctx.work, "short.script")
     with open(script_path, "w") as f:
@@ -559,7 +597,8 @@ def main():
             return run([picture_matches_windows], ctx)
         return run([drive_and_look, close_request, texture_path, record_until_esc,
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
-                    record_until_signal(signal.SIGINT, "SIGINT"),
+                    record_until_signal(signal.SIGINT, "SIGINT"), display_killed,
+                    client_killed,
                     replay_then_keyboard, refused], ctx)
     finally:
         if windows:
