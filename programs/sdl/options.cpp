@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "drive/frame_size.h"
 #include "drive/output_names.h"
+#include "drive/script.h"
 #include "drive/version.h"
 
 namespace rollvex {
@@ -50,6 +52,15 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
         app.parse(argc, argv);
     } catch (const CLI::Success& e) { // --help, --version
         exit_status = app.exit(e);
+        // A help text that could not be written (a full disk, a closed pipe) is a failure, as
+        // it is for the trace tool.
+        std::cout.flush();
+        if (!std::cout) {
+            std::fprintf(stderr, "rollvex: cannot write the %s to standard output\n",
+                         e.get_exit_code() == 0 && app.count("--version") > 0 ? "version"
+                                                                              : "help text");
+            exit_status = 1;
+        }
         return false;
     } catch (const CLI::ParseError& e) {
         exit_status = bad_input(e.what());
@@ -60,7 +71,7 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
         std::string message;
         if (!parse_frame_size(size_text, options.width, options.height, message)) {
             // The trace tool's wording names its own option.
-            exit_status = bad_input("bad --size " + size_text +
+            exit_status = bad_input("bad --size " + quote_name(size_text) +
                                     ": expected WIDTHxHEIGHT, each side from 1 to " +
                                     std::to_string(max_frame_side));
             return false;

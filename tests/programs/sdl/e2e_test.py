@@ -367,6 +367,7 @@ def refused(ctx):
         (["--size", "800"], "800"),
         (["--size", "800x600x2"], "800x600x2"),
         (["--size", "16385x600"], "16385x600"),
+        (["--size", "80\n0x600"], "'80\\x0a0x600'"),  # one line, the newline escaped
         (["--replay", os.path.join(ctx.work, "absent.script")], "absent.script"),
         (["--replay", ctx.work], ctx.work),
         (["--replay", bad_script], "bad.script:3"),
@@ -427,7 +428,14 @@ def refused(ctx):
         result = subprocess.run([ctx.rollvex] + args, capture_output=True, timeout=20)
         if result.returncode != 0 or not result.stdout:
             raise Failure("%s: exit %d" % (args[0], result.returncode))
-    print("ok: --help and --version")
+        # A text that cannot be written is a failure, as for the trace tool.
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([ctx.rollvex] + args, stdout=full, stderr=subprocess.PIPE,
+                                    timeout=20)
+        if result.returncode != 1 or b"cannot write" not in result.stderr:
+            raise Failure("%s >/dev/full: exit %d, %r" % (args[0], result.returncode,
+                                                          result.stderr))
+    print("ok: --help and --version, and exit status 1 when they cannot be written")
 
 
 # --- the picture against the Windows program -------------------------------------------------

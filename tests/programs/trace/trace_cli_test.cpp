@@ -662,6 +662,11 @@ TEST(TracePictures, PngFaultsLeaveNoFile) {
         {"tick\n", {"--car", bad_car.path, "--png", dir / "kept.png"}, 2, "rollvex-trace: "},
         {"tick\n", {"--frame", "0x5", "--png", dir / "kept.png"}, 2, "rollvex-trace: bad frame"},
         {"tick\n", {"--png", dir.path}, 1, "rollvex-trace: cannot write '" + dir.path + "': "},
+        // A name with a newline stays on the message's one line.
+        {"tick\n",
+         {"--png", "/nonexistent/a\nb.png"},
+         1,
+         "rollvex-trace: cannot write '/nonexistent/a\\x0ab.png': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         ChildResult r = trace(c.input, c.args);
@@ -788,6 +793,9 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     };
     const char* real_path = std::getenv("PATH");
     const std::string system_path = real_path != nullptr ? real_path : "/usr/bin:/bin";
+    TempDir other;
+    const std::string folder_video = other / "clip.mp4";
+    ASSERT_EQ(mkdir(folder_video.c_str(), 0755), 0);
     const Case cases[] = {
         {"",
          "tick\n",
@@ -837,6 +845,13 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
          {"--video", "/nonexistent/v.mp4"},
          1,
          "rollvex-trace: cannot write '/nonexistent/v.mp4': No such file or directory",
+         ""},
+        // A folder under the name is refused before the encoder starts (the fake would fail).
+        {bin_fail.path,
+         "tick 10\n",
+         {"--video", folder_video},
+         1,
+         "rollvex-trace: cannot write '" + folder_video + "': it is a folder",
          ""},
     };
     for (const Case& c : cases) {
