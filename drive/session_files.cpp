@@ -17,7 +17,7 @@ bool recording(const SessionFiles& files) {
 }
 
 bool writing_rows(const SessionFiles& files) {
-    return files.csv.file != nullptr;
+    return files.csv_out.file != nullptr;
 }
 
 void flush_ticks(SessionFiles& files) {
@@ -38,7 +38,13 @@ bool open_session_files(SessionFiles& files, const std::string& script_path,
         }
         std::fputs("# A session of the rollvex window, for rollvex-trace.\n", files.script.file);
     }
-    if (!csv_path.empty()) {
+    if (csv_path == "-") {
+        // Streamed: each row goes out, flushed, as its tick ends, for a reader to follow.
+        files.csv_streamed = true;
+        open_output(files.csv_out, stdout);
+        output_text(files.csv_out, csv_header());
+        finish_output(files.csv_out);
+    } else if (!csv_path.empty()) {
         if (!open_staged(files.csv, csv_path, message)) {
             abandon_session_files(files);
             return false;
@@ -69,6 +75,9 @@ void record_tick(SessionFiles& files, const AppState& state) {
         if (char* out = output_room(files.csv_out, csv_row_max)) {
             output_commit(files.csv_out, format_csv_row(out, files.ticks, state));
         }
+        if (files.csv_streamed) {
+            finish_output(files.csv_out);
+        }
     }
 }
 
@@ -92,11 +101,17 @@ bool commit_session_files(SessionFiles& files, std::string& message) {
             // The buffer's own reason is more precise than the stream's state.
             if (ok) {
                 message =
-                    "cannot write " + quote_name(files.csv.path) + ": " +
+                    "cannot write " +
+                    (files.csv_streamed ? std::string("the rows to standard output")
+                                        : quote_name(files.csv.path)) +
+                    ": " +
                     (files.csv_out.error != 0 ? std::strerror(files.csv_out.error) : "write error");
             }
             abandon_staged(files.csv);
             return false;
+        }
+        if (files.csv_streamed) {
+            return ok;
         }
         std::string csv_message;
         if (!commit_staged(files.csv, csv_message)) {

@@ -41,10 +41,12 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
                    "Write the session as a trace script for rollvex-trace")
         ->type_name("FILE");
     app.add_option("--csv", options.csv_path,
-                   "Write a CSV row after every tick, as rollvex-trace does")
+                   "Write a CSV row after every tick, as rollvex-trace does; '-' streams the "
+                   "rows to standard output, one flushed line per tick")
         ->type_name("FILE");
     app.add_option("--replay", options.replay_path,
-                   "Play a trace script in real time, then hand over to the keyboard")
+                   "Play a trace script in real time, then hand over to the keyboard; a "
+                   "recorded Esc (the key that ended a --record session) ends the program there")
         ->type_name("SCRIPT");
     app.set_version_flag("--version",
                          std::string("rollvex ") + project_version + " (Rollvex2018 on SDL2)");

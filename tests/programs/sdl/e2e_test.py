@@ -20,6 +20,7 @@ check are left in WORKDIR."""
 
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -44,7 +45,7 @@ TICK_S = 0.016
 class NativeProgram(wine_e2e.Program):
     """rollvex itself: the Windows program's test harness with a native start."""
 
-    def __init__(self, exe, display, log_path, args=(), env=None):
+    def __init__(self, exe, display, log_path, args=(), env=None, stdout=None):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display.name)
         self.env.pop("SDL_VIDEODRIVER", None)
@@ -54,8 +55,9 @@ class NativeProgram(wine_e2e.Program):
         self.log_path = log_path
         self.log = open(log_path, "w")
         self.process = subprocess.Popen([exe] + list(args), env=self.env,
-                                        stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stdin=subprocess.DEVNULL,
+                                        stdout=self.log if stdout is None else stdout,
+                                        stderr=self.log if stdout is None else subprocess.PIPE)
         self.window = self.find_window()
 
     def minimise(self):
@@ -327,6 +329,37 @@ def client_killed(ctx):
         program.x("xkill", "-id", str(program.window))
         expect_display_lost(program, "xkill")
     recorded_session(ctx, "client_killed", end)
+
+
+def csv_streamed(ctx):
+    """--csv - writes the rows to standard output as the ticks happen, for a live plot."""
+    record_path = os.path.join(ctx.work, "streamed.script")
+    program = NativeProgram(ctx.rollvex, ctx.display, os.path.join(ctx.work, "streamed.log"),
+                            ["--csv", "-", "--record", record_path], stdout=subprocess.PIPE)
+    ctx.programs.append(program)
+    wait_for(picture_check(program, wine_e2e.start_picture(*DEFAULT_SIZE)),
+             wine_e2e.PICTURE_TIMEOUT, "the first frame")
+    # The header and rows arrive while the program runs, each row a whole line.
+    lines = []
+    deadline = time.monotonic() + wine_e2e.PICTURE_TIMEOUT
+    while len(lines) < 20:
+        if time.monotonic() > deadline:
+            raise Failure("only %d lines of the CSV arrived while the program ran" % len(lines))
+        ready, _, _ = select.select([program.process.stdout], [], [], 1.0)
+        if ready:
+            lines.append(program.process.stdout.readline())
+    if program.process.poll() is not None:
+        raise Failure("the program ended before the rows were read")
+    program.tap("Up", 2)
+    program.keys("Escape")
+    rest, errors = program.process.communicate(timeout=wine_e2e.EXIT_TIMEOUT)
+    if program.process.returncode != 0 or errors:
+        raise Failure("exit code %d after Esc, %r" % (program.process.returncode, errors))
+    streamed = b"".join(lines) + rest
+    if streamed != trace_csv(ctx.trace, record_path):
+        raise Failure("the streamed rows are not the recording's (%d bytes)" % len(streamed))
+    print("ok: --csv - streamed %d rows while the program ran, the recording's rows"
+          % (len(streamed.splitlines()) - 1))
 
 
 def replay_then_keyboard(ctx):
@@ -606,7 +639,7 @@ def main():
         return run([drive_and_look, close_request, texture_path, record_until_esc,
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
                     record_until_signal(signal.SIGINT, "SIGINT"), display_killed,
-                    client_killed,
+                    client_killed, csv_streamed,
                     replay_then_keyboard, refused], ctx)
     finally:
         if windows:
