@@ -3,6 +3,6 @@
 
 namespace rollvex {
 
-void on_display_loss(void (*)(), int) {}
+void on_display_loss(void (*)(const char*), int) {}
 
 } // namespace rollvex

@@ -220,10 +220,10 @@ Program* current_program = nullptr;
 
 // The display went away mid-session: the files are completed up to the last tick, as at any
 // other ending; the window and SDL are left alone, their connection being gone.
-void finish_after_display_loss() {
+void finish_after_display_loss(const char* what) {
     std::string message;
     const bool saved = finish_session(current_program->files, message);
-    std::fprintf(stderr, "rollvex: the display went away (the X connection was lost); %s\n",
+    std::fprintf(stderr, "rollvex: the display went away (%s); %s\n", what,
                  saved ? "the session's files are complete" : message.c_str());
 }
 

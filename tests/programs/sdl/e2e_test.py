@@ -293,7 +293,7 @@ def record_until_signal(signal_number, name):
     return scenario
 
 
-def expect_display_lost(program, how):
+def expect_display_lost(program, how, what="the X connection was lost"):
     """The program ends with exit status 1 and its one-line message once its display is gone."""
     try:
         code = program.process.wait(timeout=wine_e2e.EXIT_TIMEOUT)
@@ -302,8 +302,8 @@ def expect_display_lost(program, how):
     program.log.close()
     with open(program.log_path) as f:
         output = f.read()
-    expected = ("rollvex: the display went away (the X connection was lost); the session's "
-                "files are complete\n")
+    expected = ("rollvex: the display went away (%s); the session's files are complete\n"
+                % what)
     if code != 1 or output != expected:
         raise Failure("after %s: exit code %d, output %r" % (how, code, output))
     print("ok: exit code 1 and one line after %s" % how)
@@ -329,6 +329,16 @@ def client_killed(ctx):
         program.x("xkill", "-id", str(program.window))
         expect_display_lost(program, "xkill")
     recorded_session(ctx, "client_killed", end)
+
+
+def window_destroyed(ctx):
+    """Another client destroys the window: the requests on it are refused (BadWindow)."""
+    def end(program):
+        program.x("xdotool", "windowclose", str(program.window))
+        expect_display_lost(program, "the window was destroyed",
+                            "the X server refused a request: BadWindow (invalid Window "
+                            "parameter)")
+    recorded_session(ctx, "window_destroyed", end)
 
 
 def csv_streamed(ctx):
@@ -639,7 +649,7 @@ def main():
         return run([drive_and_look, close_request, texture_path, record_until_esc,
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
                     record_until_signal(signal.SIGINT, "SIGINT"), display_killed,
-                    client_killed, csv_streamed,
+                    client_killed, window_destroyed, csv_streamed,
                     replay_then_keyboard, refused], ctx)
     finally:
         if windows:
