@@ -165,12 +165,16 @@ NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_
     return NumberResult::ok;
 }
 
-std::string quote_word(std::string_view word) {
+namespace {
+
+// Quoted in '...': printable ASCII as it is, a quote, a backslash and control bytes as \xNN;
+// bytes above ASCII as \xNN too unless kept; cut after `limit` bytes with "...".
+std::string quoted(std::string_view text, std::size_t limit, bool keep_high) {
     std::string out = "'";
-    std::size_t shown = word.size() < quoted_bytes ? word.size() : quoted_bytes;
+    std::size_t shown = text.size() < limit ? text.size() : limit;
     for (std::size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'') {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x20 && c < 0x7F && c != '\\' && c != '\'') || (keep_high && c >= 0x80)) {
             out += static_cast<char>(c);
         } else {
             char hex[8];
@@ -178,11 +182,21 @@ std::string quote_word(std::string_view word) {
             out += hex;
         }
     }
-    if (shown < word.size()) {
+    if (shown < text.size()) {
         out += "...";
     }
     out += "'";
     return out;
+}
+
+} // namespace
+
+std::string quote_word(std::string_view word) {
+    return quoted(word, quoted_bytes, false);
+}
+
+std::string quote_name(std::string_view name) {
+    return quoted(name, name.size(), true);
 }
 
 bool parse_key(std::string_view word, std::uint32_t& code, std::string& message) {

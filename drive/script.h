@@ -98,4 +98,9 @@ std::string format_command(const Command& command);
 // 40 bytes with "..." so that a binary line gives a readable message.
 std::string quote_word(std::string_view word);
 
+// A file name or another text of the user's as quoted in a one-line message: whole, with
+// control bytes, quotes and backslashes as \xNN (a newline in a name cannot break the line);
+// bytes above ASCII as they are, so that a UTF-8 name reads as itself.
+std::string quote_name(std::string_view name);
+
 } // namespace rollvex

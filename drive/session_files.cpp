@@ -1,7 +1,6 @@
 // Writing the recorded script and the CSV rows.
 #include "drive/session_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,33 +11,12 @@ namespace rollvex {
 
 namespace {
 
-// A folder under the name would only fail the rename at the end, after the whole session: it is
-// refused at the start. Opening for update neither creates nor changes a file.
-bool names_a_folder(const std::string& path) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file != nullptr) {
-        std::fclose(file);
-        return false;
-    }
-    return errno == EISDIR;
-}
-
-// Opens one staged file, refusing a folder's name.
-bool open_one(StagedFile& staged, const std::string& path, std::string& message) {
-    if (names_a_folder(path)) {
-        message = "cannot write '" + path + "': it is a folder";
-        return false;
-    }
-    return open_staged(staged, path, message);
-}
-
 bool recording(const SessionFiles& files) {
     return files.script.file != nullptr;
 }
 
 bool writing_rows(const SessionFiles& files) {
-    return files.csv.file != nullptr;
+    return files.csv_out.file != nullptr;
 }
 
 void flush_ticks(SessionFiles& files) {
@@ -54,13 +32,19 @@ void flush_ticks(SessionFiles& files) {
 bool open_session_files(SessionFiles& files, const std::string& script_path,
                         const std::string& csv_path, std::string& message) {
     if (!script_path.empty()) {
-        if (!open_one(files.script, script_path, message)) {
+        if (!open_staged(files.script, script_path, message)) {
             return false;
         }
         std::fputs("# A session of the rollvex window, for rollvex-trace.\n", files.script.file);
     }
-    if (!csv_path.empty()) {
-        if (!open_one(files.csv, csv_path, message)) {
+    if (csv_path == "-") {
+        // Streamed: each row goes out, flushed, as its tick ends, for a reader to follow.
+        files.csv_streamed = true;
+        open_output(files.csv_out, stdout);
+        output_text(files.csv_out, csv_header());
+        finish_output(files.csv_out);
+    } else if (!csv_path.empty()) {
+        if (!open_staged(files.csv, csv_path, message)) {
             abandon_session_files(files);
             return false;
         }
@@ -85,6 +69,16 @@ void record_tick(SessionFiles& files, const AppState& state) {
         if (char* out = output_room(files.csv_out, csv_row_max)) {
             output_commit(files.csv_out, format_csv_row(out, files.ticks, state));
         }
+        if (files.csv_streamed) {
+            finish_output(files.csv_out);
+        }
+    }
+}
+
+void write_pending(SessionFiles& files) {
+    flush_ticks(files);
+    if (writing_rows(files)) {
+        finish_output(files.csv_out);
     }
 }
 
@@ -101,11 +95,17 @@ bool commit_session_files(SessionFiles& files, std::string& message) {
             // The buffer's own reason is more precise than the stream's state.
             if (ok) {
                 message =
-                    "cannot write '" + files.csv.path + "': " +
+                    "cannot write " +
+                    (files.csv_streamed ? std::string("the rows to standard output")
+                                        : quote_name(files.csv.path)) +
+                    ": " +
                     (files.csv_out.error != 0 ? std::strerror(files.csv_out.error) : "write error");
             }
             abandon_staged(files.csv);
             return false;
+        }
+        if (files.csv_streamed) {
+            return ok;
         }
         std::string csv_message;
         if (!commit_staged(files.csv, csv_message)) {

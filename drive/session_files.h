@@ -16,11 +16,13 @@ struct SessionFiles {
     StagedFile script; // open while a script is being written
     StagedFile csv;    // open while CSV rows are being written
     OutputBuffer csv_out;
+    bool csv_streamed = false;       // --csv -: the rows on standard output, flushed per tick
     std::uint64_t ticks = 0;         // ticks run so far: the CSV's tick column
     std::uint64_t pending_ticks = 0; // ticks not yet written as one "tick N" line
 };
 
-// Opens the staging files of the names that are not empty, and writes the CSV header. False
+// Opens the staging files of the names that are not empty, and writes the CSV header. A CSV
+// name of "-" is standard output, each row written and flushed as its tick ends. False
 // with a message naming the file when one cannot be made; nothing is left behind then.
 bool open_session_files(SessionFiles& files, const std::string& script_path,
                         const std::string& csv_path, std::string& message);
@@ -30,6 +32,10 @@ void record_key(SessionFiles& files, std::uint32_t key_code);
 
 // A tick that ran, with the state after it.
 void record_tick(SessionFiles& files, const AppState& state);
+
+// Writes what is pending (the last ticks' line, the CSV rows held) into the files' streams,
+// so that they can be synced before the rename.
+void write_pending(SessionFiles& files);
 
 // Writes what is pending and renames both files to their names. False with a message when a
 // write, the close or the rename failed (that file's staging copy is removed).

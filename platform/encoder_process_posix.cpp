@@ -4,15 +4,19 @@
 #include "platform/encoder_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/stop_signals.h"
 
 extern char** environ; // the process environment, for the child
 
@@ -64,15 +68,47 @@ void close_input(EncoderProcess& encoder) {
     }
 }
 
-// Waits for the child; its wait status, or -1.
-int wait_child(EncoderProcess& encoder) {
+// Milliseconds between two looks at a child, a pipe or the stop flag while waiting.
+constexpr int poll_ms = 20;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits for the child; its wait status, or -1. With a time limit (seconds >= 0) or on a stop
+// signal (watch_stop) it gives up and returns -2 with the child still there.
+int wait_child(EncoderProcess& encoder, double seconds = -1.0, bool watch_stop = false) {
     int status = -1;
-    if (encoder.pid > 0) {
-        while (waitpid(static_cast<pid_t>(encoder.pid), &status, 0) < 0 && errno == EINTR) {
+    const auto start = std::chrono::steady_clock::now();
+    while (encoder.pid > 0) {
+        const pid_t got = waitpid(static_cast<pid_t>(encoder.pid), &status, WNOHANG);
+        if (got == static_cast<pid_t>(encoder.pid) || (got < 0 && errno != EINTR)) {
+            encoder.pid = -1;
+            return got < 0 ? -1 : status;
         }
-        encoder.pid = -1;
+        if ((seconds >= 0.0 && seconds_since(start) >= seconds) ||
+            (watch_stop && stop_requested())) {
+            return -2;
+        }
+        poll(nullptr, 0, poll_ms);
     }
     return status;
+}
+
+// SIGTERM to the child's process group (a shell script's own children too), SIGKILL to what is
+// left after the grace time, and the child waited for.
+void end_child(EncoderProcess& encoder) {
+    if (encoder.pid <= 0) {
+        return;
+    }
+    const pid_t group = static_cast<pid_t>(encoder.pid);
+    kill(-group, SIGTERM);
+    if (wait_child(encoder, stop_grace_s) == -2) {
+        kill(-group, SIGKILL);
+        wait_child(encoder);
+    }
+    // The group may outlive its leader (a child of a script that went first).
+    kill(-group, SIGKILL);
 }
 
 void close_errors(EncoderProcess& encoder) {
@@ -138,6 +174,12 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fileno(encoder.errors), STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    // A process group of its own: a stop ends the encoder and whatever it started, and a
+    // terminal's Ctrl+C reaches only this program, which then ends the encoder itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -146,8 +188,9 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
     }
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(pipe_fds[0]);
     if (error != 0) {
         close(pipe_fds[1]);
@@ -157,28 +200,46 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
     }
     encoder.pid = pid;
     encoder.input = pipe_fds[1];
+    // Non-blocking, so that a write waits in poll, where a stop or a stall is seen.
+    fcntl(encoder.input, F_SETFL, fcntl(encoder.input, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
-bool write_encoder(EncoderProcess& encoder, const void* data, std::size_t size) {
+EncoderWrite write_encoder(EncoderProcess& encoder, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
+    auto last_taken = std::chrono::steady_clock::now();
     while (size > 0) {
-        ssize_t n = write(encoder.input, p, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+        if (stop_requested()) {
+            return EncoderWrite::stopped;
         }
-        p += n;
-        size -= static_cast<std::size_t>(n);
+        ssize_t n = write(encoder.input, p, size);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            last_taken = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return EncoderWrite::ended;
+        }
+        if (seconds_since(last_taken) >= encoder.stall_limit_s) {
+            return EncoderWrite::stalled;
+        }
+        pollfd room = {encoder.input, POLLOUT, 0};
+        poll(&room, 1, poll_ms);
     }
-    return true;
+    return EncoderWrite::done;
 }
 
 bool finish_encoder(EncoderProcess& encoder, std::string& message) {
     close_input(encoder);
-    const int status = wait_child(encoder);
+    int status = wait_child(encoder, -1.0, true);
+    if (status == -2) {
+        end_child(encoder);
+        close_errors(encoder);
+        message = "stopped";
+        return false;
+    }
     const std::string said = error_tail(encoder.errors);
     close_errors(encoder);
     const bool exited_well = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -205,11 +266,8 @@ bool finish_encoder(EncoderProcess& encoder, std::string& message) {
 }
 
 void stop_encoder(EncoderProcess& encoder) {
-    if (encoder.pid > 0) {
-        kill(static_cast<pid_t>(encoder.pid), SIGTERM);
-    }
     close_input(encoder);
-    wait_child(encoder);
+    end_child(encoder);
     close_errors(encoder);
 }
 

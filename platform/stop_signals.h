@@ -6,7 +6,8 @@
 
 namespace rollvex {
 
-// Installs the handlers (SIGINT, SIGTERM and SIGHUP on POSIX). False when the system refuses.
+// Installs the handlers (SIGINT, SIGTERM and SIGHUP on POSIX, where SIGPIPE is ignored too).
+// False when the system refuses.
 bool install_stop_signals();
 
 // True once one of those signals has arrived.

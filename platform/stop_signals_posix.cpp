@@ -28,6 +28,9 @@ bool install_stop_signals() {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         ok = sigaction(signal_number, &action, nullptr) == 0 && ok;
     }
+    // A reader of standard output that goes away (the end of a pipe into a live plot) gives a
+    // write error that the program reports at its end, not an ending that loses its files.
+    std::signal(SIGPIPE, SIG_IGN);
     return ok;
 }
 

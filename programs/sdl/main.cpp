@@ -18,6 +18,8 @@
 #include "drive/script_file.h"
 #include "drive/session_files.h"
 #include "drive/timer_event.h"
+#include "platform/display_loss.h"
+#include "platform/durable_file.h"
 #include "platform/stop_signals.h"
 #include "programs/sdl/frame_clock.h"
 #include "programs/sdl/key_table.h"
@@ -197,6 +199,34 @@ void run_loop(Program& p) {
     }
 }
 
+// The recorded files completed, on the disk, then renamed into place (see
+// platform/durable_file.h). False with a message when any of it failed.
+bool finish_session(SessionFiles& files, std::string& message) {
+    write_pending(files);
+    if (!sync_staged(files.script, message) || !sync_staged(files.csv, message)) {
+        abandon_session_files(files);
+        return false;
+    }
+    if (!commit_session_files(files, message)) {
+        return false;
+    }
+    sync_staged_folder(files.script);
+    sync_staged_folder(files.csv);
+    return true;
+}
+
+// The program whose session a lost display completes (there is one).
+Program* current_program = nullptr;
+
+// The display went away mid-session: the files are completed up to the last tick, as at any
+// other ending; the window and SDL are left alone, their connection being gone.
+void finish_after_display_loss(const char* what) {
+    std::string message;
+    const bool saved = finish_session(current_program->files, message);
+    std::fprintf(stderr, "rollvex: the display went away (%s); %s\n", what,
+                 saved ? "the session's files are complete" : message.c_str());
+}
+
 } // namespace
 
 } // namespace rollvex
@@ -249,6 +279,8 @@ int main(int argc, char** argv) {
     }
     // Keys only: no text input, so no input method window opens.
     SDL_StopTextInput();
+    current_program = &p;
+    on_display_loss(finish_after_display_loss, exit_failed);
 
     p.state = make_started_state(); // as at window creation
     show_last_frame(p.window);
@@ -256,7 +288,7 @@ int main(int argc, char** argv) {
 
     close_window(p.window);
     SDL_Quit();
-    if (!commit_session_files(p.files, message)) {
+    if (!finish_session(p.files, message)) {
         return fail(exit_failed, message);
     }
     return 0;

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "drive/frame_size.h"
+#include "drive/output_names.h"
+#include "drive/script.h"
 #include "drive/version.h"
 
 namespace rollvex {
@@ -38,10 +41,12 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
                    "Write the session as a trace script for rollvex-trace")
         ->type_name("FILE");
     app.add_option("--csv", options.csv_path,
-                   "Write a CSV row after every tick, as rollvex-trace does")
+                   "Write a CSV row after every tick, as rollvex-trace does; '-' streams the "
+                   "rows to standard output, one flushed line per tick")
         ->type_name("FILE");
     app.add_option("--replay", options.replay_path,
-                   "Play a trace script in real time, then hand over to the keyboard")
+                   "Play a trace script in real time, then hand over to the keyboard; a "
+                   "recorded Esc (the key that ended a --record session) ends the program there")
         ->type_name("SCRIPT");
     app.set_version_flag("--version",
                          std::string("rollvex ") + project_version + " (Rollvex2018 on SDL2)");
@@ -49,6 +54,15 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
         app.parse(argc, argv);
     } catch (const CLI::Success& e) { // --help, --version
         exit_status = app.exit(e);
+        // A help text that could not be written (a full disk, a closed pipe) is a failure, as
+        // it is for the trace tool.
+        std::cout.flush();
+        if (!std::cout) {
+            std::fprintf(stderr, "rollvex: cannot write the %s to standard output\n",
+                         e.get_exit_code() == 0 && app.count("--version") > 0 ? "version"
+                                                                              : "help text");
+            exit_status = 1;
+        }
         return false;
     } catch (const CLI::ParseError& e) {
         exit_status = bad_input(e.what());
@@ -59,7 +73,7 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
         std::string message;
         if (!parse_frame_size(size_text, options.width, options.height, message)) {
             // The trace tool's wording names its own option.
-            exit_status = bad_input("bad --size " + size_text +
+            exit_status = bad_input("bad --size " + quote_name(size_text) +
                                     ": expected WIDTHxHEIGHT, each side from 1 to " +
                                     std::to_string(max_frame_side));
             return false;
@@ -71,8 +85,12 @@ bool parse_options(int argc, char** argv, SdlOptions& options, int& exit_status)
             return false;
         }
     }
-    if (!options.record_path.empty() && options.record_path == options.csv_path) {
-        exit_status = bad_input("--record and --csv name the same file " + options.csv_path);
+    // The same file named two ways (x and ./x, a link), or the script played back, would lose
+    // one of them at the end of the session.
+    std::string message;
+    if (!outputs_are_distinct({{"--record", options.record_path}, {"--csv", options.csv_path}},
+                              {{"--replay", options.replay_path}}, message)) {
+        exit_status = bad_input(message);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "drive/file_read.h"
 #include "drive/frame_dump.h"
 #include "drive/output.h"
+#include "drive/output_names.h"
 #include "drive/run.h"
 #include "drive/script.h"
 #include "drive/script_file.h"
@@ -83,6 +84,15 @@ int main(int argc, char** argv) {
     if (options.help || options.version) {
         output_text(out, options.help ? usage_text() : version_text());
         return finish(out);
+    }
+
+    // Before anything is read or made: an output named twice, or one that is an input.
+    if (!outputs_are_distinct({{"--png", options.png ? options.png_path : ""},
+                               {"--video", options.video ? options.video_path : ""}},
+                              {{"the script", options.script_named ? options.script_path : ""},
+                               {"--car", options.car ? options.car_path : ""}},
+                              message)) {
+        return bad_input(message);
     }
 
     int status = 0;

@@ -48,6 +48,11 @@ bool single_value(const ValueOption& v, std::string& value, std::string& message
         return false;
     }
     value = v.values.front();
+    // "--png ''" as "--png=": an empty name (an unset variable) names no file.
+    if (v.is_file && value.empty()) {
+        message = std::string(v.name) + " needs " + v.needs;
+        return false;
+    }
     // "--png --frame 800x600" would otherwise write a file named "--frame". A real name that
     // starts with '-' can be written ./-NAME.
     if (v.is_file && value.size() > 1 && value[0] == '-') {
@@ -136,16 +141,6 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
             scripts.push_back(extra);
         }
     }
-    if (scripts.size() > 1) {
-        message = "more than one script named (" + quote_word(scripts[0]) + " and " +
-                  quote_word(scripts[1]) + ")";
-        return false;
-    }
-    if (!scripts.empty()) {
-        options.script_named = true;
-        options.script_path = scripts.front();
-    }
-
     std::string value;
     ValueOption& frame = values[0];
     if (frame.option->count() > 0) {
@@ -173,6 +168,18 @@ bool parse_arguments(int argc, const char* const argv[], TraceOptions& options,
             f.given = true;
         }
     }
+    // After the options' own faults: in "--png --frame 10x10 s1" the fault is the file name
+    // that --png took, not the operand left over.
+    if (scripts.size() > 1) {
+        message = "more than one script named (" + quote_word(scripts[0]) + " and " +
+                  quote_word(scripts[1]) + ")";
+        return false;
+    }
+    if (!scripts.empty()) {
+        options.script_named = true;
+        options.script_path = scripts.front();
+    }
+
     return true;
 }
 

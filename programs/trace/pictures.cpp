@@ -15,8 +15,10 @@
 #include "display/raster/text_font.h"
 #include "drive/png_file.h"
 #include "drive/run.h"
+#include "drive/script.h"
 #include "drive/staged_file.h"
 #include "drive/timer_event.h"
+#include "platform/durable_file.h"
 #include "platform/encoder_process.h"
 #include "platform/stop_signals.h"
 
@@ -107,7 +109,49 @@ struct VideoRun {
     bool progress = false;
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last_progress;
+    EncoderWrite write = EncoderWrite::done; // how the last write to the encoder ended
 };
+
+// The first bytes a finished video of the container starts with, at their offset; a container
+// without an entry here is only checked for being there and not empty.
+struct VideoSignature {
+    const char* ext;
+    std::size_t offset;
+    const char* bytes;
+};
+const VideoSignature video_signatures[] = {
+    {".mp4", 4, "ftyp"},
+    {".m4v", 4, "ftyp"},
+    {".mov", 4, "ftyp"},
+    {".mkv", 0, "\x1a\x45\xdf\xa3"},
+    {".webm", 0, "\x1a\x45\xdf\xa3"},
+    {".avi", 0, "RIFF"},
+    {".gif", 0, "GIF8"},
+};
+
+// Whether the encoder's file looks like a finished video: an encoder can exit with 0 and write
+// nothing (or not its container's header). The reason in message otherwise.
+bool video_written(const std::string& path, const std::string& ext, std::string& message) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    unsigned char head[16] = {};
+    const std::size_t got = file != nullptr ? std::fread(head, 1, sizeof head, file) : 0;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    if (got == 0) {
+        message = "the encoder ended without writing a video (the file is empty)";
+        return false;
+    }
+    for (const VideoSignature& v : video_signatures) {
+        const std::size_t size = std::strlen(v.bytes);
+        if (ext == v.ext &&
+            (got < v.offset + size || std::memcmp(head + v.offset, v.bytes, size) != 0)) {
+            message = "the encoder ended without writing a " + ext + " video (not its header)";
+            return false;
+        }
+    }
+    return true;
+}
 
 void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
     const auto now = std::chrono::steady_clock::now();
@@ -130,7 +174,8 @@ void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
 bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
     VideoRun& run = *static_cast<VideoRun*>(context);
     rasterize(frame, run.view, *run.font);
-    if (!write_encoder(*run.encoder, run.view.pixels, run.frame_bytes)) {
+    run.write = write_encoder(*run.encoder, run.view.pixels, run.frame_bytes);
+    if (run.write != EncoderWrite::done) {
         return false;
     }
     if (run.progress) {
@@ -162,8 +207,9 @@ int check_request(const TraceOptions& options, int width, int height, const std:
         return 0;
     }
     if (ext.empty()) {
-        return fail(exit_bad_request, "cannot tell the video format from '" + options.video_path +
-                                          "': give it an extension such as .mp4");
+        return fail(exit_bad_request, "cannot tell the video format from " +
+                                          quote_name(options.video_path) +
+                                          ": give it an extension such as .mp4");
     }
     if (wants_h264(ext) && (width % 2 != 0 || height % 2 != 0)) {
         return fail(exit_bad_request,
@@ -211,9 +257,12 @@ int prepare(const TraceOptions& options, int width, int height, const std::strin
 
 int run_pictures(const TraceOptions& options, const std::vector<Command>& commands,
                  const CarType& car_type) {
-    // From here on an interruption is seen at the next tick, before which no staging file is
-    // left behind.
-    install_stop_signals();
+    // From here on Ctrl+C, SIGTERM and SIGHUP are seen at the next tick, in a wait for the
+    // encoder and before each rename; each removes the staging files and leaves what stood
+    // under the names.
+    if (!install_stop_signals()) {
+        return fail(exit_failed, "cannot install the handlers of Ctrl+C and SIGTERM");
+    }
     const int width = options.frame ? options.frame_width : default_picture_width;
     const int height = options.frame ? options.frame_height : default_picture_height;
     const std::string ext = options.video ? extension(options.video_path) : "";
@@ -256,8 +305,15 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
         show_progress(video_run, result.ticks, true);
         std::fputc('\n', stderr);
     }
+    const auto interrupted = [] { return fail(exit_interrupted, "interrupted: no file written"); };
     if (stop_requested()) {
-        return fail(exit_interrupted, "interrupted: no file written");
+        return interrupted();
+    }
+    if (video_run.write == EncoderWrite::stalled) {
+        return fail(exit_failed, "cannot write " + quote_name(options.video_path) +
+                                     ": the encoder took no frame data for " +
+                                     std::to_string(static_cast<int>(files.encoder.stall_limit_s)) +
+                                     " s and was stopped");
     }
 
     std::string message;
@@ -266,11 +322,16 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             return fail(exit_bad_request, "no tick ran, so the video would have no frame");
         }
         // An encoder that stopped reading before the last frame has failed, whatever it says.
-        if (!finish_encoder(files.encoder, message) || result.stopped) {
+        const bool finished = finish_encoder(files.encoder, message);
+        if (stop_requested()) {
+            return interrupted();
+        }
+        if (!finished || result.stopped || !video_written(files.video.staging_path, ext, message)) {
             if (message.empty()) {
                 message = "the encoder stopped reading frames";
             }
-            return fail(exit_failed, "cannot write '" + options.video_path + "': " + message);
+            return fail(exit_failed,
+                        "cannot write " + quote_name(options.video_path) + ": " + message);
         }
     }
     if (options.png) {
@@ -279,15 +340,25 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             rasterize(frames.frame, view, *font);
         }
         if (!write_png(files.png.file, view, message)) {
-            return fail(exit_failed, "cannot write '" + options.png_path + "': " + message);
-        }
-        if (!commit_staged(files.png, message)) {
-            return fail(exit_failed, message);
+            return fail(exit_failed,
+                        "cannot write " + quote_name(options.png_path) + ": " + message);
         }
     }
-    if (options.video && !rename_staged(files.video, message)) {
+    // Both files on the disk, then a last look for a stop, then both renames one after the
+    // other: a stop either leaves both old files or comes after both new ones are in place.
+    if ((options.png && !sync_staged(files.png, message)) ||
+        (options.video && !sync_staged(files.video, message))) {
         return fail(exit_failed, message);
     }
+    if (stop_requested()) {
+        return interrupted();
+    }
+    if ((options.png && !commit_staged(files.png, message)) ||
+        (options.video && !rename_staged(files.video, message))) {
+        return fail(exit_failed, message);
+    }
+    sync_staged_folder(files.png);
+    sync_staged_folder(files.video);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drive/png_file.h"
@@ -115,4 +116,102 @@ TEST(TraceStaged, ReservedNamesKeepTheExtensionAndRenameIntoPlace) {
     EXPECT_EQ(message,
               "cannot write '" + dir.path + "/missing/clip.mp4': No such file or directory");
     EXPECT_FALSE(rename_staged(c, message));
+}
+
+// What stands under the name decides how it is written: a link's target is replaced and the
+// link kept, a replaced file keeps its mode, a device and a FIFO are written in place (their
+// write errors reported, the FIFO's reader getting the bytes), and a name too long for the
+// suffix still gets a staging file beside it.
+TEST(TraceStaged, WritesWhatStandsUnderTheNameAsItNeeds) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string message;
+    auto write_whole = [&](const std::string& path, const std::string& text) {
+        StagedFile s;
+        if (!open_staged(s, path, message)) {
+            return false;
+        }
+        std::fwrite(text.data(), 1, text.size(), s.file);
+        return commit_staged(s, message);
+    };
+
+    write_file(dir / "target.png", "old", 0600);
+    ASSERT_EQ(symlink("target.png", (dir / "link.png").c_str()), 0);
+    ASSERT_TRUE(write_whole(dir / "link.png", "new")) << message;
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir / "target.png"), "new");
+    ASSERT_EQ(stat((dir / "target.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.png", "target.png"}));
+
+    ASSERT_TRUE(write_whole("/dev/null", "rows")) << message;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    if (exists("/dev/full")) {
+        // Failing at the flush of commit, and in a write before it.
+        EXPECT_FALSE(write_whole("/dev/full", "x"));
+        EXPECT_EQ(message, "cannot write '/dev/full': No space left on device");
+        EXPECT_FALSE(write_whole("/dev/full", std::string(100000, 'x')));
+        EXPECT_EQ(message, "cannot write '/dev/full': write error");
+    }
+
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = read_file(fifo); });
+    EXPECT_TRUE(write_whole(fifo, "streamed")) << message;
+    reader.join();
+    EXPECT_EQ(got, "streamed");
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // 250 bytes: NAME.partial-0 would be longer than a file name may be.
+    const std::string long_name = dir / std::string(250, 'n');
+    StagedFile s;
+    ASSERT_TRUE(open_staged(s, long_name, message)) << message;
+    EXPECT_EQ(s.staging_path, dir / ".rollvex-0.partial");
+    ASSERT_TRUE(commit_staged(s, message)) << message;
+    EXPECT_TRUE(exists(long_name));
+
+    // Another program's file for a device is made elsewhere and copied in.
+    StagedFile video;
+    ASSERT_TRUE(reserve_staged(video, "/dev/null", ".mp4", message)) << message;
+    EXPECT_TRUE(video.direct);
+    EXPECT_EQ(video.staging_path.rfind("/dev/", 0), std::string::npos) << video.staging_path;
+    write_file(video.staging_path, "frames", 0644);
+    const std::string staging = video.staging_path;
+    EXPECT_TRUE(rename_staged(video, message)) << message;
+    EXPECT_FALSE(exists(staging));
+}
+
+TEST(TraceStaged, SameFileSeesThroughSpellingsAndLinks) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    write_file(dir / "x", "", 0644);
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("x", (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink("absent", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(link((dir / "x").c_str(), (dir / "hard").c_str()), 0);
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir / "x", dir / "x", true},
+        {dir / "x", dir.path + "/./x", true},
+        {dir / "x", dir.path + "//sub/../x", true},
+        {dir / "x", dir / "link", true},
+        {dir / "x", dir / "hard", true},
+        {dir / "absent", dir.path + "/sub/../absent", true}, // neither there yet
+        {dir / "absent", dir / "dangling", true},            // a link to a file not yet there
+        {dir / "x", dir / "y", false},
+        {dir / "absent", dir / "other", false},
+        {dir / "x", dir / "sub", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_file(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(same_file(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
 }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -100,7 +103,7 @@ TEST(TraceEncoder, FeedsTheChildAndReportsItsFailures) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<char>(i * 7 + i / 251);
     }
-    EXPECT_TRUE(write_encoder(good, data.data(), data.size()));
+    EXPECT_EQ(write_encoder(good, data.data(), data.size()), EncoderWrite::done);
     EXPECT_TRUE(finish_encoder(good, message)) << message;
     EXPECT_EQ(read_file(out), data);
     EXPECT_EQ(good.pid, -1);
@@ -151,4 +154,41 @@ TEST(TraceEncoder, FeedsTheChildAndReportsItsFailures) {
     EXPECT_EQ(endless.pid, -1);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
               50.0);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An encoder that never reads: the write gives up after the stall limit instead of waiting for
+// ever, and stopping it ends what it started too, one that ignores SIGTERM by SIGKILL.
+TEST(TraceEncoder, AHungEncoderIsGivenUpOnAndEndedWithItsChildren) {
+    std::string message;
+    EncoderProcess hung;
+    hung.stall_limit_s = 0.5;
+    ASSERT_TRUE(start_encoder(hung, "/bin/sh",
+                              {"sh", "-c", "trap '' TERM; sleep 100 & sleep 100; wait"}, message))
+        << message;
+    const long group = hung.pid;
+    const std::string frame(8 << 20, 'x'); // more than any pipe holds
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(write_encoder(hung, frame.data(), frame.size()), EncoderWrite::stalled);
+    const double waited = seconds_since(start);
+    EXPECT_GE(waited, 0.5);
+    EXPECT_LT(waited, 10.0);
+
+    start = std::chrono::steady_clock::now();
+    stop_encoder(hung);
+    EXPECT_EQ(hung.pid, -1);
+    EXPECT_GE(seconds_since(start), stop_grace_s - 0.1); // SIGTERM was ignored
+    EXPECT_LT(seconds_since(start), stop_grace_s + 10.0);
+    // Nothing of its process group is left (its sleeps included), but perhaps a moment late.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = kill(-static_cast<pid_t>(group), 0) != 0 && errno == ESRCH;
+        if (!gone) {
+            usleep(20000);
+        }
+    }
+    EXPECT_TRUE(gone);
 }

@@ -20,6 +20,7 @@ check are left in WORKDIR."""
 
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -44,7 +45,7 @@ TICK_S = 0.016
 class NativeProgram(wine_e2e.Program):
     """rollvex itself: the Windows program's test harness with a native start."""
 
-    def __init__(self, exe, display, log_path, args=(), env=None):
+    def __init__(self, exe, display, log_path, args=(), env=None, stdout=None):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display.name)
         self.env.pop("SDL_VIDEODRIVER", None)
@@ -54,8 +55,9 @@ class NativeProgram(wine_e2e.Program):
         self.log_path = log_path
         self.log = open(log_path, "w")
         self.process = subprocess.Popen([exe] + list(args), env=self.env,
-                                        stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stdin=subprocess.DEVNULL,
+                                        stdout=self.log if stdout is None else stdout,
+                                        stderr=self.log if stdout is None else subprocess.PIPE)
         self.window = self.find_window()
 
     def minimise(self):
@@ -291,6 +293,85 @@ def record_until_signal(signal_number, name):
     return scenario
 
 
+def expect_display_lost(program, how, what="the X connection was lost"):
+    """The program ends with exit status 1 and its one-line message once its display is gone."""
+    try:
+        code = program.process.wait(timeout=wine_e2e.EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("still running %d s after %s" % (wine_e2e.EXIT_TIMEOUT, how))
+    program.log.close()
+    with open(program.log_path) as f:
+        output = f.read()
+    expected = ("rollvex: the display went away (%s); the session's files are complete\n"
+                % what)
+    if code != 1 or output != expected:
+        raise Failure("after %s: exit code %d, output %r" % (how, code, output))
+    print("ok: exit code 1 and one line after %s" % how)
+
+
+def display_killed(ctx):
+    """The X server ends mid-session: the files are complete up to the last tick."""
+    own = wine_e2e.Display()
+    shared, ctx.display = ctx.display, own
+    try:
+        def end(program):
+            own.close()
+            expect_display_lost(program, "the X server ended")
+        recorded_session(ctx, "display_killed", end)
+    finally:
+        ctx.display = shared
+        own.close()
+
+
+def client_killed(ctx):
+    """The connection closed by the server, as xkill does."""
+    def end(program):
+        program.x("xkill", "-id", str(program.window))
+        expect_display_lost(program, "xkill")
+    recorded_session(ctx, "client_killed", end)
+
+
+def window_destroyed(ctx):
+    """Another client destroys the window: the requests on it are refused (BadWindow)."""
+    def end(program):
+        program.x("xdotool", "windowclose", str(program.window))
+        expect_display_lost(program, "the window was destroyed",
+                            "the X server refused a request: BadWindow (invalid Window "
+                            "parameter)")
+    recorded_session(ctx, "window_destroyed", end)
+
+
+def csv_streamed(ctx):
+    """--csv - writes the rows to standard output as the ticks happen, for a live plot."""
+    record_path = os.path.join(ctx.work, "streamed.script")
+    program = NativeProgram(ctx.rollvex, ctx.display, os.path.join(ctx.work, "streamed.log"),
+                            ["--csv", "-", "--record", record_path], stdout=subprocess.PIPE)
+    ctx.programs.append(program)
+    wait_for(picture_check(program, wine_e2e.start_picture(*DEFAULT_SIZE)),
+             wine_e2e.PICTURE_TIMEOUT, "the first frame")
+    # The header and rows arrive while the program runs, each row a whole line.
+    lines = []
+    deadline = time.monotonic() + wine_e2e.PICTURE_TIMEOUT
+    while len(lines) < 20:
+        if time.monotonic() > deadline:
+            raise Failure("only %d lines of the CSV arrived while the program ran" % len(lines))
+        ready, _, _ = select.select([program.process.stdout], [], [], 1.0)
+        if ready:
+            lines.append(program.process.stdout.readline())
+    if program.process.poll() is not None:
+        raise Failure("the program ended before the rows were read")
+    program.tap("Up", 2)
+    program.keys("Escape")
+    rest, errors = program.process.communicate(timeout=wine_e2e.EXIT_TIMEOUT)
+    if program.process.returncode != 0 or errors:
+        raise Failure("exit code %d after Esc, %r" % (program.process.returncode, errors))
+    streamed = b"".join(lines) + rest
+    if streamed != trace_csv(ctx.trace, record_path):
+        raise Failure("the streamed rows are not the recording's (%d bytes)" % len(streamed))
+    print("ok: --csv - streamed %d rows while the program ran, the recording's rows"
+          % (len(streamed.splitlines()) - 1))
+
+
 def replay_then_keyboard(ctx):
     script_path = os.path.join(ctx.work, "short.script")
     with open(script_path, "w") as f:
@@ -329,6 +410,7 @@ def refused(ctx):
         (["--size", "800"], "800"),
         (["--size", "800x600x2"], "800x600x2"),
         (["--size", "16385x600"], "16385x600"),
+        (["--size", "80\n0x600"], "'80\\x0a0x600'"),  # one line, the newline escaped
         (["--replay", os.path.join(ctx.work, "absent.script")], "absent.script"),
         (["--replay", ctx.work], ctx.work),
         (["--replay", bad_script], "bad.script:3"),
@@ -336,8 +418,20 @@ def refused(ctx):
         (["--csv", missing_folder], missing_folder),
         (["--record", ctx.work], "is a folder"),
         (["--record", "same.out", "--csv", "same.out"], "same.out"),
+        # One file named two ways, through a link, or the script played back as an output.
+        (["--record", "same.out", "--csv", "./same.out"], "name the same file"),
+        (["--record", "link.out", "--csv", "same.out"], "name the same file"),
+        (["--replay", "good.script", "--record", "../%s/good.script" % os.path.basename(ctx.work)],
+         "name the same file"),
+        (["--replay", "good.script", "--csv", "link.script"], "name the same file"),
         (["surplus"], "surplus"),
     ]
+    good_script = os.path.join(ctx.work, "good.script")
+    with open(good_script, "w") as f:
+        f.write("tick 3\n")
+    for link, target in (("link.out", "same.out"), ("link.script", "good.script")):
+        if not os.path.lexists(os.path.join(ctx.work, link)):
+            os.symlink(target, os.path.join(ctx.work, link))
     env = dict(os.environ, DISPLAY=ctx.display.name,
                LSAN_OPTIONS=LSAN_OPTIONS)
     for args, named in cases:
@@ -347,8 +441,8 @@ def refused(ctx):
         if result.returncode != 2 or named not in message:
             raise Failure("%s: exit %d, message %r (expected 2 and one naming %s)"
                           % (" ".join(args), result.returncode, message, named))
-    if os.path.exists(os.path.join(ctx.work, "same.out")):
-        raise Failure("a refused run left an output file")
+    if os.path.exists(os.path.join(ctx.work, "same.out")) or read(good_script) != b"tick 3\n":
+        raise Failure("a refused run left an output file or changed the script")
     windows = subprocess.run(["xdotool", "search", "--name", "^%s$" % wine_e2e.TITLE], env=env,
                              capture_output=True, timeout=20).stdout.split()
     if windows:
@@ -377,7 +471,14 @@ def refused(ctx):
         result = subprocess.run([ctx.rollvex] + args, capture_output=True, timeout=20)
         if result.returncode != 0 or not result.stdout:
             raise Failure("%s: exit %d" % (args[0], result.returncode))
-    print("ok: --help and --version")
+        # A text that cannot be written is a failure, as for the trace tool.
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([ctx.rollvex] + args, stdout=full, stderr=subprocess.PIPE,
+                                    timeout=20)
+        if result.returncode != 1 or b"cannot write" not in result.stderr:
+            raise Failure("%s >/dev/full: exit %d, %r" % (args[0], result.returncode,
+                                                          result.stderr))
+    print("ok: --help and --version, and exit status 1 when they cannot be written")
 
 
 # --- the picture against the Windows program -------------------------------------------------
@@ -547,7 +648,8 @@ def main():
             return run([picture_matches_windows], ctx)
         return run([drive_and_look, close_request, texture_path, record_until_esc,
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
-                    record_until_signal(signal.SIGINT, "SIGINT"),
+                    record_until_signal(signal.SIGINT, "SIGINT"), display_killed,
+                    client_killed, window_destroyed, csv_streamed,
                     replay_then_keyboard, refused], ctx)
     finally:
         if windows:

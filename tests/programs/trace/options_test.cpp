@@ -77,7 +77,14 @@ TEST(TraceOptions, Arguments) {
          true,
          "0 0 0 0x0 's' 'c.toml' 'a.png' 'v.mp4'"},
         {{"--png", "./-a.png", "--car="}, false, "--car needs a file name"},
-        {{"--car", ""}, true, "0 0 0 0x0 - '' - -"},
+        // An empty name is no file, written either way; a file option that took the next
+        // option is its fault, not the operands left over.
+        {{"--car", ""}, false, "--car needs a file name"},
+        {{"--png", ""}, false, "--png needs a file name"},
+        {{"--png", "--frame", "10x10", "s1"},
+         false,
+         "--png needs a file name, not '--frame' (a file whose name starts with '-' is written "
+         "./-NAME)"},
         {{"--frame"}, false, "--frame needs a size WIDTHxHEIGHT"},
         {{"--frame="}, false, "--frame needs a size WIDTHxHEIGHT"},
         {{"--png"}, false, "--png needs a file name"},

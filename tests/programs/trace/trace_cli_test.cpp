@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -661,6 +662,11 @@ TEST(TracePictures, PngFaultsLeaveNoFile) {
         {"tick\n", {"--car", bad_car.path, "--png", dir / "kept.png"}, 2, "rollvex-trace: "},
         {"tick\n", {"--frame", "0x5", "--png", dir / "kept.png"}, 2, "rollvex-trace: bad frame"},
         {"tick\n", {"--png", dir.path}, 1, "rollvex-trace: cannot write '" + dir.path + "': "},
+        // A name with a newline stays on the message's one line.
+        {"tick\n",
+         {"--png", "/nonexistent/a\nb.png"},
+         1,
+         "rollvex-trace: cannot write '/nonexistent/a\\x0ab.png': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         ChildResult r = trace(c.input, c.args);
@@ -787,6 +793,9 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     };
     const char* real_path = std::getenv("PATH");
     const std::string system_path = real_path != nullptr ? real_path : "/usr/bin:/bin";
+    TempDir other;
+    const std::string folder_video = other / "clip.mp4";
+    ASSERT_EQ(mkdir(folder_video.c_str(), 0755), 0);
     const Case cases[] = {
         {"",
          "tick\n",
@@ -836,6 +845,13 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
          {"--video", "/nonexistent/v.mp4"},
          1,
          "rollvex-trace: cannot write '/nonexistent/v.mp4': No such file or directory",
+         ""},
+        // A folder under the name is refused before the encoder starts (the fake would fail).
+        {bin_fail.path,
+         "tick 10\n",
+         {"--video", folder_video},
+         1,
+         "rollvex-trace: cannot write '" + folder_video + "': it is a folder",
          ""},
     };
     for (const Case& c : cases) {
@@ -950,4 +966,157 @@ TEST(TracePictures, FrameListingIsTheFrameThePngDraws) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// A stop at any moment before the rename (Ctrl+C, SIGTERM, SIGHUP) exits 130, ends the encoder
+// and leaves only what stood under the name: mid-run with an encoder that never reads (the
+// tool waits on a full pipe), while the encoder finishes after its input is closed, and while a
+// large PNG is drawn and written after the last tick.
+TEST(TracePictures, AStopBeforeTheRenameLeavesTheOldFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    TempDir bin_hung;
+    const std::string pid_file = dir.path + "-encoder.pid";
+    write_file(bin_hung / "ffmpeg", "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 1000\n",
+               0755);
+    TempDir bin_slow_end;
+    write_file(bin_slow_end / "ffmpeg",
+               "#!/bin/sh\necho $$ > '" + pid_file + "'\ncat >/dev/null\nexec sleep 1000\n", 0755);
+    struct Case {
+        std::string bin; // first on PATH, or "" for the system's
+        std::string script;
+        std::string output;
+        std::string signal;
+    };
+    const Case cases[] = {
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "TERM"},
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "HUP"},
+        {bin_hung.path, "tick 1000\n", "kept.mp4", "INT"},
+        {bin_slow_end.path, "tick 3\n", "kept.mp4", "TERM"},
+        {"", "tick\n", "kept.png", "TERM"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.output, "what was there");
+        std::remove(pid_file.c_str());
+        const bool png = c.output == "kept.png";
+        // The signal once the staging file is there and the run has had time to reach the
+        // wait (the encoder's pid file) or the picture (half a second).
+        const std::string wait_for = png ? "\"$1.partial-0\"" : "'" + pid_file + "'";
+        TempFile script(c.script);
+        ChildResult r = run_child(
+            "/bin/sh",
+            {"-c",
+             std::string(c.bin.empty() ? "" : "PATH=\"$3:$PATH\"; export PATH; ") +
+                 "\"$0\" --frame " + (png ? "6000x6000 --png" : "160x120 --video") +
+                 " \"$1\" \"$4\" & p=$!; i=0; while [ ! -e " + wait_for +
+                 " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -$2 $p; "
+                 "wait $p",
+             trace_exe, dir / c.output, c.signal, c.bin, script.path},
+            "", ChildStdout::captured, 120.0);
+        const std::string what = c.output + " " + c.script + " SIG" + c.signal;
+        EXPECT_EQ(r.exit_status, 130) << what << ": " << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: interrupted: no file written\n") << what;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.output}) << what;
+        // Not EXPECT_EQ: a replaced file would be printed whole.
+        EXPECT_TRUE(read_file(dir / c.output) == "what was there") << what << ": replaced";
+        if (!png) {
+            const std::string pid = read_file(pid_file);
+            ASSERT_FALSE(pid.empty()) << what;
+            EXPECT_NE(kill(std::atoi(pid.c_str()), 0), 0) << what << ": the encoder is left";
+        }
+        std::remove((dir / c.output).c_str());
+    }
+    std::remove(pid_file.c_str());
+}
+
+// An encoder that takes every frame and exits 0 but writes no video, or not the container's
+// header, has failed: exit 1 and the old file left.
+TEST(TracePictures, AnEncoderThatWritesNoVideoHasFailed) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    struct Case {
+        std::string encoder; // what the stand-in does after reading its input
+        std::string output;
+        std::string message; // after "cannot write 'PATH': "
+    };
+    const Case cases[] = {
+        {"", "kept.mp4", "the encoder ended without writing a video (the file is empty)"},
+        {"printf 'not a video at all' > \"$f\"", "kept.mp4",
+         "the encoder ended without writing a .mp4 video (not its header)"},
+        {"printf 'RIFF....' > \"$f\"", "kept.mkv",
+         "the encoder ended without writing a .mkv video (not its header)"},
+    };
+    for (const Case& c : cases) {
+        TempDir bin;
+        // The output is the last argument, after "file:".
+        write_file(bin / "ffmpeg",
+                   "#!/bin/sh\nfor a; do f=${a#file:}; done\ncat >/dev/null\n" + c.encoder +
+                       "\nexit 0\n",
+                   0755);
+        const std::string kept = dir / c.output;
+        write_file(kept, "what was there");
+        ChildResult r = trace_with_path(bin.path + ":/usr/bin:/bin", "tick 5\n",
+                                        {"--frame", "32x32", "--video", kept});
+        EXPECT_EQ(r.exit_status, 1) << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: cannot write '" + kept + "': " + c.message + "\n");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.output});
+        EXPECT_EQ(read_file(kept), "what was there");
+        std::remove(kept.c_str());
+    }
+}
+
+// Outputs go where their names lead: into a device or a pipe in place (standard output, a
+// full disk's error), through a link to its file; and two names for one file are refused
+// before anything is read or written.
+TEST(TracePictures, OutputsGoWhereTheirNamesLead) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    ChildResult to_stdout = trace("tick\n", {"--frame", "40x30", "--png", "/dev/stdout"});
+    EXPECT_EQ(to_stdout.exit_status, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    ASSERT_EQ(trace("tick\n", {"--frame", "40x30", "--png", dir / "a.png"}).exit_status, 0);
+    EXPECT_TRUE(to_stdout.out == read_file(dir / "a.png"));
+
+    ChildResult full = trace("tick\n", {"--png", "/dev/full"});
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_EQ(full.err.rfind("rollvex-trace: cannot write '/dev/full': ", 0), 0u) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+
+    write_file(dir / "kept.png", "what was there", 0600);
+    ASSERT_EQ(symlink("kept.png", (dir / "link.png").c_str()), 0);
+    TempFile script("tick\n");
+    ASSERT_EQ(symlink(script.path.c_str(), (dir / "script-link").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // after "rollvex-trace: "
+    };
+    const Case refused[] = {
+        {{"--png", dir / "kept.png", "--video", dir.path + "/./kept.png"},
+         "--png '" + (dir / "kept.png") + "' and --video '" + dir.path +
+             "/./kept.png' name the same file"},
+        {{"--png", dir / "link.png", script.path, "--video", dir / "kept.png"},
+         "--png '" + (dir / "link.png") + "' and --video '" + (dir / "kept.png") +
+             "' name the same file"},
+        {{"--png", dir / "script-link", script.path},
+         "the script '" + script.path + "' and --png '" + (dir / "script-link") +
+             "' name the same file"},
+        {{"--video", script.path + "", "--car", script.path, "-"},
+         "--car '" + script.path + "' and --video '" + script.path + "' name the same file"},
+    };
+    for (const Case& c : refused) {
+        ChildResult r = trace("tick\n", c.args);
+        EXPECT_EQ(r.exit_status, 2) << r.err;
+        EXPECT_EQ(r.err, "rollvex-trace: " + c.message + "\n");
+        EXPECT_EQ(read_file(dir / "kept.png"), "what was there");
+        EXPECT_EQ(read_file(script.path), "tick\n");
+    }
+
+    // Through the link, the file it points to is replaced, its mode kept; the link stays.
+    ASSERT_EQ(trace("tick\n", {"--frame", "40x30", "--png", dir / "link.png"}).exit_status, 0);
+    EXPECT_TRUE(read_file(dir / "kept.png") == read_file(dir / "a.png"));
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat((dir / "kept.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
