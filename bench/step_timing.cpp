@@ -1,5 +1,5 @@
 // The physics step's cost with nothing but the standard library, for builds without Google
-// Benchmark (the Windows one, run under Wine): nanoseconds per step_car on the cornering circle,
+// Benchmark (the Windows one, run under Wine): nanoseconds per step_car straight and at full lock,
 // the best of several rounds; then, where the correctly rounded functions exist, each of them
 // beside the platform's, with the ratios. Built from older trees too, for a figure of "before".
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/keys.h"
 #include "sim/physics.h"
 #include "sim/tick.h"
 
@@ -24,11 +25,16 @@ constexpr int rounds = 7;
 constexpr int steps_per_round = 2000000;
 constexpr int steps_between_restores = 4096; // as in model_bench.cpp: stay on the circle
 
-// Full throttle with the wheels at 0.1 rad for 30 s: on the circle at 19.8 m/s.
-std::unique_ptr<AppState> cornering_state() {
+// Full throttle for 30 s, straight or at full lock (nine presses of the right key, as a
+// driver's keys reach it): settled on a line or a circle.
+std::unique_ptr<AppState> driven_state(bool full_lock) {
     auto state = std::make_unique<AppState>(make_started_state());
-    state->car.throttle = 100.0f;
-    state->car.steer_angle = 0.1f;
+    for (int i = 0; i < 10; ++i) {
+        handle_key(*state, key::up);
+    }
+    for (int i = 0; full_lock && i < 9; ++i) {
+        handle_key(*state, key::right);
+    }
     for (int i = 0; i < 3000; ++i) {
         tick(*state);
     }
@@ -51,8 +57,8 @@ template <typename Work> double best_ns_per_call(Work work, int calls) {
     return best;
 }
 
-double time_step() {
-    auto state = cornering_state();
+double time_step(bool full_lock) {
+    auto state = driven_state(full_lock);
     const Car on_circle = state->car;
     return best_ns_per_call(
         [&](int n) {
@@ -91,8 +97,11 @@ void compare(const char* name, double platform, double correct) {
 } // namespace
 
 int main() {
-    std::printf("step_car: %.1f ns per step (best of %d rounds of %d)\n", time_step(), rounds,
-                steps_per_round);
+    const double straight = time_step(false);
+    const double full_lock = time_step(true);
+    std::printf("step_car: %.1f ns straight, %.1f ns at full lock per step (best of %d rounds of "
+                "%d): full lock / straight = %.2f\n",
+                straight, full_lock, rounds, steps_per_round, full_lock / straight);
 #ifdef ROLLVEX_HAVE_CORRECT_TRIG
     const double heading = static_cast<double>(26.3f);
     const double forward = static_cast<double>(19.8f);
