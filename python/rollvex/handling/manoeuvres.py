@@ -1,0 +1,328 @@
+"""The handling manoeuvres, driven open-loop by key scripts on the real car model.
+
+The steering keys move the steer angle in steps of pi/32 and the throttle in steps of 10, so
+the rig holds a speed the way a test driver's cruise control would: it scales the car's
+traction_per_unit so that throttle 10 balances the resistance at the wanted speed (the traction
+enters only the forward force, never the lateral or yaw balance), ramps up at throttle 100 and
+drops to 10 when the speed is reached. Every run starts from rest at the origin, heading north.
+"""
+
+import math
+from dataclasses import dataclass, replace
+
+import numpy as np
+
+from . import theory
+from .trace_driver import STEER_STEP, STEP, TraceDriver
+
+HOLD_LEVEL = 10  # throttle that holds the rig's speed
+RAMP_KEYS = 10  # throttle 100 for the ramp
+SETTLE = 4.0  # s at the held speed before a manoeuvre begins
+SPEED_TOLERANCE = 0.01  # relative: the held speed must be this close to the wanted one; the
+# results are taken at the speed the car really has
+
+
+class ManoeuvreError(Exception):
+    """A manoeuvre that cannot be run on this car (a speed it cannot reach, a bad request)."""
+
+
+def _positive(name, value, top=None):
+    if not (isinstance(value, (int, float)) and math.isfinite(value) and value > 0):
+        raise ManoeuvreError(f"{name} must be a positive finite number, not {value!r}")
+    if top is not None and value > top:
+        raise ManoeuvreError(f"{name} of {value} is above {top}")
+
+
+def rig_car(car, speed):
+    """The car with the traction that holds `speed` (m/s) at throttle 10 on a straight line."""
+    _positive("the speed", speed, 200.0)
+    resistance = car.rolling_resistance * speed + car.drag * speed * speed
+    if resistance <= 0.0:
+        raise ManoeuvreError(f"cannot hold {speed} m/s: the car has neither rolling resistance "
+                             "nor drag to balance the throttle against")
+    return replace(car, traction_per_unit=resistance / HOLD_LEVEL)
+
+
+def ramp_ticks(car, speed):
+    """Ticks at throttle 100 until the straight-line speed first reaches `speed`."""
+    traction = car.traction_per_unit * HOLD_LEVEL * RAMP_KEYS
+    u = 0.0
+    for tick in range(1, 100001):
+        u += STEP * (traction - car.rolling_resistance * u - car.drag * u * abs(u)) / car.mass
+        if u >= speed:
+            return tick
+    raise ManoeuvreError(f"cannot reach {speed} m/s within 1000 s")
+
+
+def speed_script(car, speed):
+    """The script that brings the rig car to `speed` and holds it for SETTLE seconds, and the
+    tick at which it is held."""
+    ramp = ramp_ticks(car, speed)
+    settle = int(round(SETTLE / STEP))
+    script = (f"key up {RAMP_KEYS}\ntick {ramp}\nkey down {RAMP_KEYS - 1}\ntick {settle}\n")
+    return script, ramp + settle
+
+
+@dataclass(frozen=True)
+class Spin:
+    """Where a run lost the car: moving sideways or backwards in its own frame."""
+
+    time: float  # s after the manoeuvre began
+    speed: float  # m/s, the speed over ground as the car began to go
+
+    def __str__(self):
+        return f"spun at {self.speed:.1f} m/s"
+
+
+def find_spin(trace, start):
+    """The first row past `start` with the car moving sideways or backwards, as a Spin."""
+    beta = trace["sideslip"][start:]
+    spun = np.nonzero((np.abs(beta) > math.pi / 2) | (trace["forward_speed"][start:] <= 0))[0]
+    if len(spun) == 0:
+        return None
+    # The speed where the sideslip first passed 30 degrees: the car was still driving then.
+    going = np.nonzero(np.abs(beta) > math.pi / 6)[0]
+    at = start + int(going[0] if len(going) else spun[0])
+    speed = math.hypot(trace["vx"][at], trace["vy"][at])
+    return Spin(time=(at - start) * STEP, speed=speed)
+
+
+def unsettled(yaw_rate, within):
+    """A problem text when the yaw rate still moves by more than 1% of its mean."""
+    mean = float(np.mean(yaw_rate))
+    if np.ptp(yaw_rate) <= 0.01 * abs(mean):
+        return None
+    return f"no steady yaw rate within {within:.1f} s"
+
+
+def _held_speed(trace, held, speed):
+    got = math.hypot(trace["vx"][held - 1], trace["vy"][held - 1])
+    if abs(got - speed) > SPEED_TOLERANCE * speed:
+        raise ManoeuvreError(f"cannot hold {speed} m/s: the car settled at {got:.4f} m/s")
+    return got
+
+
+def _steer_keys(angle):
+    keys = int(round(angle / STEER_STEP))
+    if keys < 1 or keys > 9 or abs(keys * STEER_STEP - angle) > 1e-6:
+        raise ManoeuvreError(f"a steer angle of {angle} rad is not k pi/32 for k = 1 to 9, "
+                             "which the keys reach")
+    return keys
+
+
+# --- Steady-state circular driving, constant steer angle, stepped speeds -------------------------
+
+
+@dataclass(frozen=True)
+class SteadyPoint:
+    speed: float  # m/s over ground, steady
+    lateral_acceleration: float  # m/s^2, speed times yaw rate
+    yaw_rate: float  # rad/s
+    sideslip: float  # rad
+    steer_angle: float  # rad
+    problem: str = None  # why the point has no values: "spun at 23.4 m/s", not steady
+
+
+def steady_state(car, speeds, steer_angle=STEER_STEP, hold=10.0, driver=None):
+    """Constant steer angle at stepped speeds: one circle per speed, judged over its last second.
+    A point where the car spun or had not settled carries the problem and no values."""
+    _positive("the hold time", hold, 600.0)
+    keys = _steer_keys(steer_angle)
+    driver = driver or TraceDriver()
+    jobs, starts = [], []
+    for u in speeds:
+        rig = rig_car(car, u)
+        script, held = speed_script(rig, u)
+        script += f"key right {keys}\ntick {int(round(hold / STEP))}\n"
+        jobs.append((rig, script))
+        starts.append(held)
+    points = []
+    for u, held, trace in zip(speeds, starts, driver.run_many([j for j in jobs])):
+        _held_speed(trace, held, u)
+        last = slice(-int(round(1.0 / STEP)), None)
+        problem = find_spin(trace, held) or unsettled(trace["angular_velocity"][last], hold)
+        if problem is not None:
+            points.append(SteadyPoint(math.nan, math.nan, math.nan, math.nan, steer_angle,
+                                      str(problem)))
+            continue
+        v = np.hypot(trace["vx"][last], trace["vy"][last]).mean()
+        r = trace["angular_velocity"][last].mean()
+        points.append(SteadyPoint(float(v), float(v * r), float(r),
+                                  float(trace["sideslip"][last].mean()),
+                                  float(trace["steer_angle"][-1])))
+    return points
+
+
+def linear_points(car, points, limit=None):
+    """The steady points below `limit` m/s^2 (default: a third of the axles' force limit, where
+    the slip angles are small and the tyres far from their clamp)."""
+    if limit is None:
+        limit = car.lateral_limit * theory.GRAVITY / 3.0
+    good = [p for p in points if p.problem is None and abs(p.lateral_acceleration) <= limit]
+    if len(good) < 2:
+        raise ManoeuvreError("fewer than two steady points in the linear range")
+    return good
+
+
+def understeer_from_points(car, points, limit=None):
+    """rad per m/s^2: the slope through the origin of delta - L r / V against a_y over the
+    linear range (the steer beyond the kinematic angle L / R per unit lateral acceleration)."""
+    good = linear_points(car, points, limit)
+    a_y = np.array([p.lateral_acceleration for p in good])
+    excess = np.array([p.steer_angle - car.wheelbase * p.yaw_rate / p.speed for p in good])
+    return float((a_y @ excess) / (a_y @ a_y))
+
+
+def theory_points(car, points):
+    """The theory's steady points at the simulated points' speeds and steer angles."""
+    out = []
+    for p in points:
+        if p.problem is not None:
+            continue
+        gain, beta = theory.steady_gains(car, p.speed, p.steer_angle)
+        r = gain * p.steer_angle
+        out.append(SteadyPoint(p.speed, p.speed * r, r, beta * p.steer_angle, p.steer_angle))
+    return out
+
+
+# --- Step steer ----------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class StepResult:
+    speed: float  # m/s when the wheel was turned
+    times: np.ndarray  # s after the step
+    yaw_rate: np.ndarray  # rad/s
+    speeds: np.ndarray  # m/s forward, at the same times: the turn slows the car
+    characteristics: theory.StepCharacteristics = None
+    problem: str = None  # why there are no characteristics
+
+
+def step_steer(car, speeds, steer_angle=STEER_STEP, duration=8.0, driver=None):
+    """A step of the steer angle at each speed; the response over `duration` seconds."""
+    _positive("the duration", duration, 600.0)
+    keys = _steer_keys(steer_angle)
+    driver = driver or TraceDriver()
+    jobs, starts = [], []
+    for u in speeds:
+        rig = rig_car(car, u)
+        script, held = speed_script(rig, u)
+        jobs.append((rig, script + f"key right {keys}\ntick {int(round(duration / STEP))}\n"))
+        starts.append(held)
+    results = []
+    for u, held, trace in zip(speeds, starts, driver.run_many(jobs)):
+        speed = _held_speed(trace, held, u)
+        times = np.arange(0, len(trace["tick"]) - held + 1) * STEP
+        yaw = np.concatenate([[trace["angular_velocity"][held - 1]],
+                              trace["angular_velocity"][held:]])
+        # A row's forward speed is the one its step started from.
+        speeds = np.concatenate([trace["forward_speed"][held:], trace["forward_speed"][-1:]])
+        problem = find_spin(trace, held) or unsettled(yaw[-int(round(0.5 / STEP)):], duration)
+        if problem is not None:
+            results.append(StepResult(speed, times, yaw, speeds, None, str(problem)))
+            continue
+        delta = float(trace["steer_angle"][-1])
+        steady = float(yaw[-int(round(0.5 / STEP)):].mean())
+        response, peak, overshoot = step_times(times, yaw, steady)
+        results.append(StepResult(speed, times, yaw, speeds,
+                                  theory.StepCharacteristics(steady / delta, response, peak,
+                                                             overshoot)))
+    return results
+
+
+def step_times(times, yaw_rate, steady):
+    """(time to 90%, peak time, overshoot) with the 90% crossing interpolated between samples."""
+    y = np.asarray(yaw_rate) / steady
+    above = np.nonzero(y >= 0.9)[0]
+    if len(above) == 0 or above[0] == 0:
+        return math.nan, math.nan, math.nan
+    i = above[0]
+    response = times[i - 1] + (0.9 - y[i - 1]) / (y[i] - y[i - 1]) * (times[i] - times[i - 1])
+    peak = int(np.argmax(y))
+    return float(response), float(times[peak]), max(0.0, float(y[peak]) - 1.0)
+
+
+# --- Frequency response --------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class FrequencyPoint:
+    frequency: float  # Hz
+    speed: float  # m/s, the mean forward speed over the periods judged
+    gain: float  # 1/s, yaw rate per radian of steer at the fundamental
+    phase: float  # degrees, of the yaw rate behind (negative) the steer
+    problem: str = None
+
+
+def frequency_response(car, speed, half_periods=(200, 100, 50, 25, 13, 8, 5), periods=4,
+                       driver=None):
+    """Steering weaved between +pi/32 and -pi/32 as a square wave, one run per frequency (a
+    half period of n ticks gives 1 / (2 n 0.01 s)); gain and phase of the fundamental of the
+    yaw rate over that of the steer angle, over the last `periods` periods after two more."""
+    driver = driver or TraceDriver()
+    rig = rig_car(car, speed)
+    base, held = speed_script(rig, speed)
+    jobs = []
+    for n in half_periods:
+        if not (isinstance(n, int) and 1 <= n <= 10000):
+            raise ManoeuvreError(f"a half period is 1 to 10000 ticks, not {n!r}")
+        weave = f"key left 2\ntick {n}\nkey right 2\ntick {n}\n" * (periods + 2)
+        jobs.append((rig, base + f"key right 1\ntick {n}\n" + weave))
+    points = []
+    for n, trace in zip(half_periods, driver.run_many([(rig, s) for rig, s in jobs])):
+        f = 1.0 / (2 * n * STEP)
+        spin = find_spin(trace, held)
+        if spin is not None:
+            points.append(FrequencyPoint(f, math.nan, math.nan, math.nan, str(spin)))
+            continue
+        window = slice(len(trace["tick"]) - 2 * n * periods, None)
+        t = trace["time"][window]
+        # The steer of a row acts during its step, (t - 0.01, t]; its middle is its time.
+        phasor = np.exp(-2j * math.pi * f * t)
+        steer = (trace["steer_angle"][window] * np.exp(-2j * math.pi * f * (t - STEP / 2))).sum()
+        yaw = (trace["angular_velocity"][window] * phasor).sum()
+        ratio = yaw / steer
+        speed = float(trace["forward_speed"][window].mean())
+        points.append(FrequencyPoint(f, speed, float(abs(ratio)), math.degrees(np.angle(ratio))))
+    return points
+
+
+# --- Critical speed ------------------------------------------------------------------------------
+
+
+def holds_straight(car, speed, driver=None):
+    """(whether a short steer pulse at `speed` dies away, the speed at the pulse in m/s). The
+    disturbance is judged between 2 s and 4 s after the pulse, when the fast mode has gone and
+    the slow one (which changes sign at the critical speed) is left; a pulse of one tick keeps it
+    small, so the car does not slow down in the turn."""
+    driver = driver or TraceDriver()
+    rig = rig_car(car, speed)
+    script, held = speed_script(rig, speed)
+    script += "key right 1\ntick 1\nkey left 1\ntick 400\n"
+    trace = driver.run(rig, script)
+    at_pulse = float(trace["forward_speed"][held])
+    if find_spin(trace, held) is not None:
+        return False, at_pulse
+    r = np.abs(trace["angular_velocity"])
+    return bool(r[held + 401 - 1] < r[held + 201 - 1]), at_pulse
+
+
+def simulated_critical_speed(car, low, high, tolerance=0.05, driver=None):
+    """m/s: bisection between a speed where the car holds a straight line and one where a
+    disturbance grows, on the speeds the car really had at the pulse; None when it holds
+    straight at `high` too."""
+    driver = driver or TraceDriver()
+    stable, low_speed = holds_straight(car, low, driver)
+    if not stable:
+        raise ManoeuvreError(f"the car does not hold a straight line even at {low} m/s")
+    stable, high_speed = holds_straight(car, high, driver)
+    if stable:
+        return None
+    while high - low > tolerance:
+        mid = 0.5 * (low + high)
+        stable, speed = holds_straight(car, mid, driver)
+        if stable:
+            low, low_speed = mid, speed
+        else:
+            high, high_speed = mid, speed
+    return 0.5 * (low_speed + high_speed)
