@@ -183,12 +183,19 @@ def _expm(matrix):
 
 def step_response(car, u, delta0, times):
     """The yaw rate (rad/s) and sideslip at the given times (s) after a step of the steer angle
-    from 0 to delta0 at t = 0, from a straight run at speed u."""
+    from 0 to delta0 at t = 0, from a straight run at speed u. Evenly spaced times are
+    stepped by one transition matrix exp(A dt)."""
     a_matrix, b_vector = state_matrices(car, u, delta0)
     steady = np.linalg.solve(a_matrix, -b_vector * delta0)
+    times = np.asarray(times, dtype=float)
     out = np.empty((len(times), 2))
+    even = len(times) > 2 and np.allclose(np.diff(times), times[1] - times[0])
+    step = _expm(a_matrix * (times[1] - times[0])) if even else None
+    decay = _expm(a_matrix * times[0]) @ steady if len(times) else steady
     for i, t in enumerate(times):
-        out[i] = steady - _expm(a_matrix * t) @ steady
+        if i > 0:
+            decay = step @ decay if even else _expm(a_matrix * t) @ steady
+        out[i] = steady - decay
     return out[:, 1], out[:, 0]
 
 

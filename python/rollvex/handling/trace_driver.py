@@ -74,6 +74,14 @@ class TraceDriver:
             raise DriveError(message or f"rollvex-trace ended with status {done.returncode}")
         return parse_csv(done.stdout.decode("ascii"))
 
+    def check_car_file(self, path):
+        """Refuses a car file the trace tool's reader refuses, with its message."""
+        done = subprocess.run([self.trace, "--car", path], input=b"", capture_output=True,
+                              check=False)
+        if done.returncode != 0:
+            message = done.stderr.decode("utf-8", "replace").strip()
+            raise DriveError(message.removeprefix("rollvex-trace: "))
+
     def run_many(self, jobs):
         """[(car, script), ...] -> the traces, in the same order."""
         if self.workers == 1 or len(jobs) < 2:
