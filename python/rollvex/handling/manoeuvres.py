@@ -304,7 +304,11 @@ def holds_straight(car, speed, driver=None):
     if find_spin(trace, held) is not None:
         return False, at_pulse
     r = np.abs(trace["angular_velocity"])
-    return bool(r[held + 401 - 1] < r[held + 201 - 1]), at_pulse
+    pulse = r[held:held + 50].max()
+    # At low speed the disturbance is gone by 2 s, to what the steering keys leave (their sum
+    # of float steps returns to a few nrad, not 0).
+    late, early = r[held + 401 - 1], r[held + 201 - 1]
+    return bool(late < early or late < 1e-6 * pulse), at_pulse
 
 
 def simulated_critical_speed(car, low, high, tolerance=0.05, driver=None):

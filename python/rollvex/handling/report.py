@@ -325,33 +325,42 @@ def read_numbers(path):
         raise ReportError(f"{path}: its numbers block is not JSON: {e}") from None
 
 
-def compare(stored, fresh, tolerance=0.0):
-    """The differences between two numbers blocks, as lines; empty when they agree."""
-    lines = []
-    names_a = [c["name"] for c in stored.get("cars", [])]
+# The columns of the numbers block's tables, to name a changed value.
+COLUMNS = {
+    "characteristics": ("", "unit", "simulated", "theory"),
+    "steady": ("speed", "lateral acceleration", "yaw rate", "sideslip", "problem"),
+    "frequency": ("frequency", "gain", "phase", "problem"),
+}
+
+
+def compare(stored, fresh):
+    """The differences between two numbers blocks, one line each; empty when they agree."""
+    names_a = [c.get("name") for c in stored.get("cars", [])]
     names_b = [c["name"] for c in fresh["cars"]]
     if names_a != names_b:
         return [f"the cars differ: stored {names_a}, now {names_b}"]
-
-    def walk(a, b, where):
-        if isinstance(a, dict) and isinstance(b, dict):
-            for k in sorted(set(a) | set(b)):
-                if k not in a or k not in b:
-                    lines.append(f"{where}{k}: only in the {'new' if k in b else 'stored'} one")
-                else:
-                    walk(a[k], b[k], f"{where}{k}.")
-        elif isinstance(a, list) and isinstance(b, list) and len(a) == len(b):
-            label = a[0] if a and isinstance(a[0], str) else None
-            for i, (x, y) in enumerate(zip(a, b)):
-                walk(x, y, f"{where}{label + ': ' if label and i else ''}[{i}]")
-        elif isinstance(a, float) and isinstance(b, float):
-            if not (abs(a - b) <= tolerance * max(abs(a), abs(b))):
-                lines.append(f"{where.rstrip('.')}: {a!r} -> {b!r}")
-        elif a != b:
-            lines.append(f"{where.rstrip('.')}: {a!r} -> {b!r}")
-
+    lines = []
     for a, b in zip(stored["cars"], fresh["cars"]):
-        walk(a, b, a["name"] + ": ")
+        name = a["name"]
+        for key in sorted(set(a) | set(b)):
+            x, y = a.get(key), b.get(key)
+            if x == y:
+                continue
+            columns = COLUMNS.get(key)
+            if columns is None or not isinstance(x, list) or len(x) != len(y):
+                lines.append(f"{name}: {key}: {x!r} -> {y!r}")
+                continue
+            for i, (row_a, row_b) in enumerate(zip(x, y)):
+                if row_a == row_b:
+                    continue
+                label = row_b[0] if key == "characteristics" else f"{key} row {i + 1}"
+                if not isinstance(row_a, list) or len(row_a) != len(row_b):
+                    lines.append(f"{name}: {label}: {row_a!r} -> {row_b!r}")
+                    continue
+                for j, (u, v) in enumerate(zip(row_a, row_b)):
+                    if u != v:
+                        column = columns[j] if j < len(columns) else str(j)
+                        lines.append(f"{name}: {label} ({column}): {u!r} -> {v!r}")
     return lines
 
 
