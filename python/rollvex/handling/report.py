@@ -70,6 +70,11 @@ def _number(x):
     return float(x)
 
 
+def _peak(c):
+    """The peak time where there is a peak: an overshoot of at least 0.5%."""
+    return c.peak_time if c is not None and c.overshoot >= 0.005 else None
+
+
 def characteristics(report):
     """The table's rows for one car: (label, unit, simulated, theory)."""
     car = report.car
@@ -90,11 +95,23 @@ def characteristics(report):
     for step in report.steps:
         label = f"step steer at {step.speed:.1f} m/s"
         c = step.characteristics
-        want = theory.theory_step(car, step.speed, m.STEER_STEP)
-        rows.append((label + ": yaw-rate gain", "1/s", c and c.gain, want.gain))
-        rows.append((label + ": time to 90%", "s", c and c.response_time, want.response_time))
-        rows.append((label + ": peak time", "s", c and c.peak_time, want.peak_time))
-        rows.append((label + ": overshoot", "%", c and 100 * c.overshoot, 100 * want.overshoot))
+        rows.append((label + ": speed at the end", "m/s", float(step.speeds[-1]), None))
+        want = None
+        if c is not None:
+            # The theory at the speeds the car really had: the turn slows it down.
+            yaw = theory.step_response_at_speeds(car, step.times, step.speeds, m.STEER_STEP,
+                                                 substeps=2)
+            steady = float(yaw[-50:].mean())
+            want = theory.StepCharacteristics(steady / m.STEER_STEP,
+                                              *m.step_times(step.times, yaw, steady))
+        held = theory.theory_step(car, step.speed, m.STEER_STEP)
+        rows.append((label + ": yaw-rate gain", "1/s", c and c.gain, want and want.gain))
+        rows.append((label + ": yaw-rate gain at a constant speed", "1/s", None, held.gain))
+        rows.append((label + ": time to 90%", "s", c and c.response_time,
+                     want and want.response_time))
+        rows.append((label + ": peak time", "s", _peak(c), _peak(want)))
+        rows.append((label + ": overshoot", "%", c and 100 * c.overshoot,
+                     want and 100 * want.overshoot))
     return rows
 
 
@@ -199,11 +216,11 @@ def figures(reports):
         for i, r in enumerate(reports):
             c = COLOURS[i % len(COLOURS)]
             s = r.steps[j]
-            ax.plot(s.times, s.yaw_rate, ".", color=c, markersize=2, label=r.name)
+            ax.plot(s.times, s.yaw_rate, ".", color=c, markersize=3, alpha=0.3, label=r.name)
             if s.problem is None:
                 ax.plot(s.times, theory.step_response_at_speeds(r.car, s.times, s.speeds,
                                                                 m.STEER_STEP, substeps=2),
-                        "-", color=c, linewidth=1)
+                        "-", color="black", linewidth=0.8, zorder=3)
         ax.set(xlabel="time after the step (s)", ylabel="yaw rate (rad/s)",
                title=f"Step steer pi/32 from {STEP_SPEEDS[j]:g} m/s")
     axes[0][0].legend(fontsize=8)
@@ -265,8 +282,10 @@ def write_html(reports, path):
              "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;"
              "text-align:right}td:first-child{text-align:left}</style></head><body>",
              "<h1>Handling report</h1>",
-             "<p>Markers: the model, driven by key scripts. Lines: its linear theory (the "
-             "step steer's at the speeds the car really had).</p><table><tr>"]
+             "<p>Markers and sim: the model, driven by key scripts. Lines and theory: its "
+             "linear theory; for the step steer at the speeds the car really had, as the turn "
+             "slows it down. A dash: not defined (no peak, no critical speed) or not "
+             "measured.</p><table><tr>"]
     parts += [f"<th>{html.escape(h)}</th>" for h in header]
     parts.append("</tr>")
     for row in rows:
@@ -306,6 +325,21 @@ def write_pdf(reports, path):
         for _, fig in figures(reports):
             pdf.savefig(fig)
             plt.close(fig)
+
+
+FIGURE_FILES = ("steady", "gain", "step", "frequency")  # the names of figures(), in order
+
+
+def write_figures(reports, folder):
+    """Each figure as FOLDER/handling-NAME.png; the paths written."""
+    plt = _pyplot()
+    written = []
+    for name, (_, fig) in zip(FIGURE_FILES, figures(reports)):
+        path = os.path.join(folder, f"handling-{name}.png")
+        fig.savefig(path, dpi=72, metadata={"Software": None})
+        plt.close(fig)
+        written.append(path)
+    return written
 
 
 def read_numbers(path):
