@@ -110,6 +110,20 @@ def _steer_keys(angle):
     return keys
 
 
+def _steered_runs(car, speeds, steer_angle, seconds, driver):
+    """For each speed: held there, then steered to steer_angle for `seconds`; (speed, the first
+    steered row, the trace) each, the runs batched."""
+    keys = _steer_keys(steer_angle)
+    driver = driver or TraceDriver()
+    jobs, starts = [], []
+    for u in speeds:
+        rig = rig_car(car, u)
+        script, held = speed_script(rig, u)
+        jobs.append((rig, script + f"key right {keys}\ntick {int(round(seconds / STEP))}\n"))
+        starts.append(held)
+    return zip(speeds, starts, driver.run_many(jobs))
+
+
 # --- Steady-state circular driving, constant steer angle, stepped speeds -------------------------
 
 
@@ -127,17 +141,8 @@ def steady_state(car, speeds, steer_angle=STEER_STEP, hold=10.0, driver=None):
     """Constant steer angle at stepped speeds: one circle per speed, judged over its last second.
     A point where the car spun or had not settled carries the problem and no values."""
     _positive("the hold time", hold, 600.0)
-    keys = _steer_keys(steer_angle)
-    driver = driver or TraceDriver()
-    jobs, starts = [], []
-    for u in speeds:
-        rig = rig_car(car, u)
-        script, held = speed_script(rig, u)
-        script += f"key right {keys}\ntick {int(round(hold / STEP))}\n"
-        jobs.append((rig, script))
-        starts.append(held)
     points = []
-    for u, held, trace in zip(speeds, starts, driver.run_many([j for j in jobs])):
+    for u, held, trace in _steered_runs(car, speeds, steer_angle, hold, driver):
         _held_speed(trace, held, u)
         last = slice(-int(round(1.0 / STEP)), None)
         problem = find_spin(trace, held) or unsettled(trace["angular_velocity"][last], hold)
@@ -201,16 +206,8 @@ class StepResult:
 def step_steer(car, speeds, steer_angle=STEER_STEP, duration=8.0, driver=None):
     """A step of the steer angle at each speed; the response over `duration` seconds."""
     _positive("the duration", duration, 600.0)
-    keys = _steer_keys(steer_angle)
-    driver = driver or TraceDriver()
-    jobs, starts = [], []
-    for u in speeds:
-        rig = rig_car(car, u)
-        script, held = speed_script(rig, u)
-        jobs.append((rig, script + f"key right {keys}\ntick {int(round(duration / STEP))}\n"))
-        starts.append(held)
     results = []
-    for u, held, trace in zip(speeds, starts, driver.run_many(jobs)):
+    for u, held, trace in _steered_runs(car, speeds, steer_angle, duration, driver):
         speed = _held_speed(trace, held, u)
         times = np.arange(0, len(trace["tick"]) - held + 1) * STEP
         yaw = np.concatenate([[trace["angular_velocity"][held - 1]],
