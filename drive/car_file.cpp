@@ -27,13 +27,13 @@ namespace {
 
 constexpr CarKeyRange positive = CarKeyRange::positive;
 
-CarFileKey single(const char* name, const char* unit, const char* meaning, CarKeyRange range,
-                  float CarType::*field) {
+constexpr CarFileKey single(const char* name, const char* unit, const char* meaning,
+                            CarKeyRange range, float CarType::*field) {
     return CarFileKey{name, unit, meaning, range, field, nullptr};
 }
 
-CarFileKey wide(const char* name, const char* unit, const char* meaning, CarKeyRange range,
-                double CarType::*field) {
+constexpr CarFileKey wide(const char* name, const char* unit, const char* meaning,
+                          CarKeyRange range, double CarType::*field) {
     return CarFileKey{name, unit, meaning, range, nullptr, field};
 }
 

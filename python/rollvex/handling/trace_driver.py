@@ -29,8 +29,8 @@ def find_trace(explicit=None):
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.normpath(os.path.join(here, "..", "..", ".."))
     candidates = [explicit, os.environ.get("ROLLVEX_TRACE"),
-                  os.path.join(root, "build", "native", "tools", "trace", "rollvex-trace"),
-                  os.path.join(root, "build", "run", "tools", "trace", "rollvex-trace"),
+                  os.path.join(root, "build", "native", "programs", "trace", "rollvex-trace"),
+                  os.path.join(root, "build", "run", "programs", "trace", "rollvex-trace"),
                   shutil.which("rollvex-trace")]
     for c in candidates:
         if c and os.path.isfile(c) and os.access(c, os.X_OK):

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-TOOL = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "handling",
+TOOL = os.path.join(os.path.dirname(__file__), "..", "..", "..", "programs", "handling",
                     "rollvex-handling")
 OVERSTEER = "cornering_front = 5.6\ncornering_rear = 4.6\n"
 
