@@ -354,9 +354,32 @@ def read_numbers(path):
     if start < 0 or end < 0:
         raise ReportError(f"{path} is not a handling report (no numbers block)")
     try:
-        return json.loads(text[text.index(">", start) + 1:end].replace("<\\/", "</"))
+        data = json.loads(text[text.index(">", start) + 1:end].replace("<\\/", "</"))
     except json.JSONDecodeError as e:
         raise ReportError(f"{path}: its numbers block is not JSON: {e}") from None
+    check_numbers(data, path)
+    return data
+
+
+def check_numbers(data, path):
+    """Refuses a numbers block of another shape than numbers() writes: its cars are run again."""
+    known = {f.name for f in fields(theory.Car)}
+
+    def fault(what):
+        raise ReportError(f"{path}: its numbers block {what}")
+
+    if not isinstance(data, dict) or data.get("format") != FORMAT_VERSION:
+        fault(f"is not of format {FORMAT_VERSION}")
+    cars = data.get("cars")
+    if not isinstance(cars, list) or not cars:
+        fault("has no cars")
+    for car in cars:
+        if not isinstance(car, dict) or not isinstance(car.get("name"), str):
+            fault("has a car without a name")
+        keys = car.get("car")
+        if not isinstance(keys, dict) or set(keys) != known or not all(
+                isinstance(v, (int, float)) and not isinstance(v, bool) for v in keys.values()):
+            fault(f"has no complete car for {car['name']!r}")
 
 
 # The columns of the numbers block's tables, to name a changed value.

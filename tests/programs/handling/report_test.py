@@ -82,6 +82,11 @@ def test_pdf_repeats_to_the_byte(tmp_path):
      r"bad\.toml:2: cornering_rear: 0 is not positive"),
     ({"car.toml": ""}, ["car.toml", "-o", "r.png"], r"r\.png: the report is \.html or \.pdf"),
     ({"a.html": "<html></html>"}, ["--check", "a.html"], r"a\.html is not a handling report"),
+    ({"a.html": '<script type="application/json" id="rollvex-handling-numbers">'
+                '{"format": 1, "cars": [{"name": "x", "car": {"mass": "heavy"}}]}</script>'},
+     ["--check", "a.html"], r"a\.html: its numbers block has no complete car for 'x'"),
+    ({"a.html": '<script type="application/json" id="rollvex-handling-numbers">[1]</script>'},
+     ["--check", "a.html"], r"a\.html: its numbers block is not of format 1"),
     ({}, ["missing.toml", "-o", "r.html"], r"cannot open .*missing\.toml"),
 ])
 def test_bad_input_gets_a_message_and_status_2(tmp_path, files, args, message):
