@@ -159,7 +159,7 @@ const GoodCase good_cases[] = {
     {"the tyre and drive keys at their precision",
      "front_load_share = 0.1\ncornering_front = 7\ncornering_rear = 1e-300\n"
      "lateral_limit = 0.1\ntraction_per_unit = 250\nrolling_resistance = 0\ndrag = -0.0\n"
-     "slipping_grip = 0.0\n",
+     "slipping_grip = -0.0\n",
      [](CarType& t) {
          t.front_load_share = 0.1;
          t.cornering_front = 7.0;
@@ -170,6 +170,9 @@ const GoodCase good_cases[] = {
          t.drag = 0.0;
          t.slipping_grip = 0.0f;
      }},
+    // Where zero is allowed, a value below half the smallest float is zero as a float.
+    {"a float that may be zero, below the smallest float", "slipping_grip = 1e-50\n",
+     [](CarType& t) { t.slipping_grip = 0.0f; }},
     {"one key: the others keep the caller's values", "mass = 1200.5 # kg\n",
      [](CarType& t) { t.mass = 1200.5f; }},
     {"integers, signs, underscores, hex and exponents",
