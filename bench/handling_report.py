@@ -26,13 +26,13 @@ def phases(car, driver, folder):
     out = {}
     t = time.perf_counter()
     steady = m.steady_state(car, report.STEADY_SPEEDS, driver=driver)
-    out["steady state (15 runs)"] = time.perf_counter() - t
+    out[f"steady state ({len(report.STEADY_SPEEDS)} runs)"] = time.perf_counter() - t
     t = time.perf_counter()
     steps = m.step_steer(car, report.STEP_SPEEDS, driver=driver)
-    out["step steer (2 runs)"] = time.perf_counter() - t
+    out[f"step steer ({len(report.STEP_SPEEDS)} runs)"] = time.perf_counter() - t
     t = time.perf_counter()
     weave = m.frequency_response(car, report.FREQUENCY_SPEED, report.HALF_PERIODS, driver=driver)
-    out["weave (7 runs)"] = time.perf_counter() - t
+    out[f"weave ({len(report.HALF_PERIODS)} runs)"] = time.perf_counter() - t
     t = time.perf_counter()
     critical = None
     if theory.critical_speed(car, 60.0) is not None:

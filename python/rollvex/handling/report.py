@@ -20,7 +20,7 @@ import numpy as np
 from . import manoeuvres as m
 from . import theory
 
-STEADY_SPEEDS = tuple(range(2, 31, 2))  # m/s, constant steer pi/32
+STEADY_SPEEDS = tuple(range(2, 41, 2))  # m/s, constant steer pi/32
 STEP_SPEEDS = (8.0, 15.0)  # m/s
 FREQUENCY_SPEED = 10.0  # m/s
 HALF_PERIODS = (200, 100, 50, 25, 13, 8, 5)  # ticks: 0.25 Hz to 10 Hz
