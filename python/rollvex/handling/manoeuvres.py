@@ -220,23 +220,11 @@ def step_steer(car, speeds, steer_angle=STEER_STEP, duration=8.0, driver=None):
             continue
         delta = float(trace["steer_angle"][-1])
         steady = float(yaw[-int(round(0.5 / STEP)):].mean())
-        response, peak, overshoot = step_times(times, yaw, steady)
+        response, peak, overshoot = theory.step_times(times, yaw, steady)
         results.append(StepResult(speed, times, yaw, speeds,
                                   theory.StepCharacteristics(steady / delta, response, peak,
                                                              overshoot)))
     return results
-
-
-def step_times(times, yaw_rate, steady):
-    """(time to 90%, peak time, overshoot) with the 90% crossing interpolated between samples."""
-    y = np.asarray(yaw_rate) / steady
-    above = np.nonzero(y >= 0.9)[0]
-    if len(above) == 0 or above[0] == 0:
-        return math.nan, math.nan, math.nan
-    i = above[0]
-    response = times[i - 1] + (0.9 - y[i - 1]) / (y[i] - y[i - 1]) * (times[i] - times[i - 1])
-    peak = int(np.argmax(y))
-    return float(response), float(times[peak]), max(0.0, float(y[peak]) - 1.0)
 
 
 # --- Frequency response --------------------------------------------------------------------------

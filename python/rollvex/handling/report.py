@@ -103,7 +103,7 @@ def characteristics(report):
                                                  substeps=2)
             steady = float(yaw[-50:].mean())
             want = theory.StepCharacteristics(steady / m.STEER_STEP,
-                                              *m.step_times(step.times, yaw, steady))
+                                              *theory.step_times(step.times, yaw, steady))
         held = theory.theory_step(car, step.speed, m.STEER_STEP)
         rows.append((label + ": yaw-rate gain", "1/s", c and c.gain, want and want.gain))
         rows.append((label + ": yaw-rate gain at a constant speed", "1/s", None, held.gain))

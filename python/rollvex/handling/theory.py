@@ -221,15 +221,19 @@ class StepCharacteristics:
     overshoot: float  # the peak beyond the steady value, as a fraction of it
 
 
-def step_characteristics(times, yaw_rate, steady):
-    """Judges a yaw-rate response to a step at t = 0 against its steady value; the times are the
-    first samples at or past the 90% level and at the peak."""
-    times = np.asarray(times)
-    yaw_rate = np.asarray(yaw_rate) / steady
-    reached = np.nonzero(yaw_rate >= 0.9)[0]
-    response = float(times[reached[0]]) if len(reached) else math.nan
-    peak = int(np.argmax(yaw_rate))
-    return response, float(times[peak]), max(0.0, float(yaw_rate[peak]) - 1.0)
+def step_times(times, yaw_rate, steady):
+    """(time to 90%, peak time, overshoot as a fraction) of a yaw-rate response to a step at
+    t = 0 against its steady value; the 90% crossing interpolated between samples, the peak at
+    the largest sample; nan when the 90% level is never reached."""
+    times = np.asarray(times, dtype=float)
+    y = np.asarray(yaw_rate, dtype=float) / steady
+    above = np.nonzero(y >= 0.9)[0]
+    if len(above) == 0 or above[0] == 0:
+        return math.nan, math.nan, math.nan
+    i = above[0]
+    response = times[i - 1] + (0.9 - y[i - 1]) / (y[i] - y[i - 1]) * (times[i] - times[i - 1])
+    peak = int(np.argmax(y))
+    return float(response), float(times[peak]), max(0.0, float(y[peak]) - 1.0)
 
 
 def theory_step(car, u, delta0, horizon=3.0, resolution=1e-4):
@@ -237,7 +241,7 @@ def theory_step(car, u, delta0, horizon=3.0, resolution=1e-4):
     times = np.arange(0.0, horizon, resolution)
     yaw, _ = step_response(car, u, delta0, times)
     gain, _ = steady_gains(car, u, delta0)
-    response, peak, overshoot = step_characteristics(times, yaw, gain * delta0)
+    response, peak, overshoot = step_times(times, yaw, gain * delta0)
     return StepCharacteristics(gain, response, peak, overshoot)
 
 

@@ -67,7 +67,7 @@ def test_step_steer_agrees_with_the_theory_at_the_speeds_driven(name, driver):
         got = result.characteristics
         yaw = theory.step_response_at_speeds(car, result.times, result.speeds, m.STEER_STEP)
         steady = yaw[-50:].mean()
-        response, peak, overshoot = m.step_times(result.times, yaw, steady)
+        response, peak, overshoot = theory.step_times(result.times, yaw, steady)
         # The step's semi-implicit Euler at 0.01 s leads the exact solution by up to about a
         # tick on the rise (0.25 to 0.45 s long); the peak is sampled at the ticks.
         assert got.gain == pytest.approx(steady / m.STEER_STEP, rel=0.01)
