@@ -1,4 +1,4 @@
-// The car file: the nine car-type parameters read from a TOML file. Portable.
+// The car file: the car-type parameters read from a TOML file. Portable.
 //
 // The file holds, at its top level and in any order, keys named as the fields of CarType, each
 // a number in SI units (metres, kg, kg*m^2):
