@@ -13,7 +13,7 @@ from dataclasses import dataclass, replace
 import numpy as np
 
 from . import theory
-from .trace_driver import STEER_STEP, STEP, TraceDriver
+from .trace_driver import STEER_STEP, STEP, DriveError, TraceDriver
 
 HOLD_LEVEL = 10  # throttle that holds the rig's speed
 RAMP_KEYS = 10  # throttle 100 for the ramp
@@ -239,6 +239,19 @@ class FrequencyPoint:
     problem: str = None
 
 
+def _fundamental(trace, rows, f):
+    """The FrequencyPoint of the yaw rate's fundamental at f Hz over the steer's, from the last
+    `rows` rows (whole periods). A row's yaw rate is the state at its time t, while its steer
+    acts during its step, whose middle is t - 0.005 s."""
+    window = slice(len(trace["tick"]) - rows, None)
+    t = trace["time"][window]
+    steer = (trace["steer_angle"][window] * np.exp(-2j * math.pi * f * (t - STEP / 2))).sum()
+    yaw = (trace["angular_velocity"][window] * np.exp(-2j * math.pi * f * t)).sum()
+    ratio = yaw / steer
+    speed = float(trace["forward_speed"][window].mean())
+    return FrequencyPoint(f, speed, float(abs(ratio)), math.degrees(np.angle(ratio)))
+
+
 def frequency_response(car, speed, half_periods=(200, 100, 50, 25, 13, 8, 5), periods=4,
                        driver=None):
     """Steering weaved between +pi/32 and -pi/32 as a square wave, one run per frequency (a
@@ -260,15 +273,45 @@ def frequency_response(car, speed, half_periods=(200, 100, 50, 25, 13, 8, 5), pe
         if spin is not None:
             points.append(FrequencyPoint(f, math.nan, math.nan, math.nan, str(spin)))
             continue
-        window = slice(len(trace["tick"]) - 2 * n * periods, None)
-        t = trace["time"][window]
-        # The steer of a row acts during its step, (t - 0.01, t]; its middle is its time.
-        phasor = np.exp(-2j * math.pi * f * t)
-        steer = (trace["steer_angle"][window] * np.exp(-2j * math.pi * f * (t - STEP / 2))).sum()
-        yaw = (trace["angular_velocity"][window] * phasor).sum()
-        ratio = yaw / steer
-        speed = float(trace["forward_speed"][window].mean())
-        points.append(FrequencyPoint(f, speed, float(abs(ratio)), math.degrees(np.angle(ratio))))
+        points.append(_fundamental(trace, 2 * n * periods, f))
+    return points
+
+
+def continuous_steering(driver):
+    """Refuses a trace tool without the set command (continuous controls) with a message."""
+    try:
+        driver.run(theory.Car(), "set steer 0\ntick\n")
+    except DriveError as e:
+        raise ManoeuvreError("this trace tool cannot steer continuously (no set command: "
+                             f"{e})") from None
+
+
+def sine_sweep(car, speed, frequencies=(0.25, 0.5, 1.0, 2.0, 4.0), amplitude=0.01, periods=4,
+               driver=None):
+    """The steering as a sine of `amplitude` rad at each frequency (Hz) in turn, one run each
+    (a stepped sweep), set every tick; gain and phase of the yaw rate's fundamental over the
+    steer's, over the last `periods` periods after two more. A small amplitude keeps the car in
+    the linear range and its speed where it was."""
+    driver = driver or TraceDriver()
+    _positive("the amplitude", amplitude, 0.88)
+    continuous_steering(driver)
+    rig = rig_car(car, speed)
+    base, held = speed_script(rig, speed)
+    jobs, lengths = [], []
+    for f in frequencies:
+        _positive("a frequency", f, 25.0)
+        ticks = int(round((periods + 2) / f / STEP))
+        lines = [f"set steer {amplitude * math.sin(2 * math.pi * f * k * STEP):.9g}\ntick\n"
+                 for k in range(ticks)]
+        jobs.append((rig, base + "".join(lines)))
+        lengths.append(int(round(periods / f / STEP)))
+    points = []
+    for f, n, trace in zip(frequencies, lengths, driver.run_many(jobs)):
+        spin = find_spin(trace, held)
+        if spin is not None:
+            points.append(FrequencyPoint(f, math.nan, math.nan, math.nan, str(spin)))
+            continue
+        points.append(_fundamental(trace, n, f))
     return points
 
 

@@ -88,6 +88,21 @@ def test_frequency_response_agrees_with_the_theory(name, driver):
         assert point.phase == pytest.approx(phase[0], abs=1.0)
 
 
+@pytest.mark.parametrize("name", CARS)
+def test_sine_sweep_agrees_with_the_theory(name, driver):
+    # The continuous steering the set command gives; a trace tool without it is told so.
+    try:
+        m.continuous_steering(driver)
+    except m.ManoeuvreError as e:
+        assert "cannot steer continuously" in str(e)
+        pytest.skip(str(e))
+    car = CARS[name]
+    for point in m.sine_sweep(car, 10, frequencies=(0.25, 1.0, 2.0), driver=driver):
+        gain, phase = theory.frequency_response(car, point.speed, [point.frequency])
+        assert point.gain == pytest.approx(gain[0], rel=0.01 + 0.01 * point.frequency)
+        assert point.phase == pytest.approx(phase[0], abs=1.0)
+
+
 def test_critical_speed_of_the_oversteering_car(driver):
     car = CARS["oversteering"]
     predicted = theory.critical_speed(car)
