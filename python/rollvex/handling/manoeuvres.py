@@ -18,6 +18,9 @@ from .trace_driver import STEER_STEP, STEP, DriveError, TraceDriver
 HOLD_LEVEL = 10  # throttle that holds the rig's speed
 RAMP_KEYS = 10  # throttle 100 for the ramp
 SETTLE = 4.0  # s at the held speed before a manoeuvre begins
+# rad: the largest steer angle the keys and the set command reach, the float that the key
+# handler's nine steps of pi/32 add up to (a little below 9 pi/32 rounded to a float).
+FULL_LOCK = 0.883572876
 SPEED_TOLERANCE = 0.01  # relative: the held speed must be this close to the wanted one; the
 # results are taken at the speed the car really has
 
@@ -155,6 +158,72 @@ def steady_state(car, speeds, steer_angle=STEER_STEP, hold=10.0, driver=None):
         points.append(SteadyPoint(float(v), float(v * r), float(r),
                                   float(trace["sideslip"][last].mean()),
                                   float(trace["steer_angle"][-1])))
+    return points
+
+
+def constant_radius(car, radius, speeds, hold=10.0, tolerance=1e-4, driver=None):
+    """Steady circles of `radius` m at stepped speeds: at each speed the steer angle is found by
+    the secant method on the circle's curvature (a run per step, the speeds batched), from the
+    kinematic angle L / R. Needs continuous steering. A speed where the car spins, cannot be
+    held on the circle within full lock or does not settle carries the problem."""
+    _positive("the radius", radius, 1e5)
+    _positive("the hold time", hold, 600.0)
+    driver = driver or TraceDriver()
+    continuous_steering(driver)
+    target = 1.0 / radius
+    rigs = []
+    for u in speeds:
+        rig = rig_car(car, u)
+        rigs.append((u, rig) + speed_script(rig, u))
+    ticks = int(round(hold / STEP))
+    last = slice(-int(round(1.0 / STEP)), None)
+    state = {u: {"tries": [], "point": None} for u in speeds}
+    first = min(FULL_LOCK, car.wheelbase / radius)
+    guesses = {u: first for u in speeds}
+    for _ in range(12):
+        open_speeds = [u for u in speeds if state[u]["point"] is None and u in guesses]
+        if not open_speeds:
+            break
+        jobs = [(rig, script + f"set steer {guesses[u]:.9g}\ntick {ticks}\n")
+                for u, rig, script, _ in rigs if u in open_speeds]
+        helds = [held for u, _, _, held in rigs if u in open_speeds]
+        for u, held, trace in zip(open_speeds, helds, driver.run_many(jobs)):
+            problem = find_spin(trace, held) or unsettled(trace["angular_velocity"][last], hold)
+            if problem is not None:
+                state[u]["point"] = SteadyPoint(math.nan, math.nan, math.nan, math.nan,
+                                                guesses.pop(u), str(problem))
+                continue
+            v = float(np.hypot(trace["vx"][last], trace["vy"][last]).mean())
+            r = float(trace["angular_velocity"][last].mean())
+            delta = float(trace["steer_angle"][-1])
+            tries = state[u]["tries"]
+            tries.append((delta, r / v))
+            if abs(r / v - target) <= tolerance * target:
+                state[u]["point"] = SteadyPoint(v, v * r, r,
+                                                float(trace["sideslip"][last].mean()), delta)
+                continue
+            if len(tries) == 1:
+                step = delta * (target / (r / v) - 1.0)  # the curvature taken as proportional
+            else:
+                (d0, k0), (d1, k1) = tries[-2], tries[-1]
+                step = (target - k1) * (d1 - d0) / (k1 - k0) if k1 != k0 else 0.0
+            guess = delta + step
+            if abs(guess) > FULL_LOCK and abs(delta) < FULL_LOCK:
+                guess = math.copysign(FULL_LOCK, guess)  # full lock is tried once
+            if abs(guess) > FULL_LOCK or step == 0.0:
+                state[u]["point"] = SteadyPoint(
+                    math.nan, math.nan, math.nan, math.nan, delta,
+                    f"cannot hold a {radius:g} m circle within full lock")
+                guesses.pop(u)
+            else:
+                guesses[u] = guess
+    points = []
+    for u in speeds:
+        point = state[u]["point"]
+        if point is None:
+            point = SteadyPoint(math.nan, math.nan, math.nan, math.nan, guesses.get(u, math.nan),
+                                "the steer angle for the circle was not found in 12 runs")
+        points.append(point)
     return points
 
 

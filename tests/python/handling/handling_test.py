@@ -103,6 +103,26 @@ def test_sine_sweep_agrees_with_the_theory(name, driver):
         assert point.phase == pytest.approx(phase[0], abs=1.0)
 
 
+@pytest.mark.parametrize("name", CARS)
+def test_constant_radius_agrees_with_the_theory(name, driver):
+    try:
+        m.continuous_steering(driver)
+    except m.ManoeuvreError as e:
+        pytest.skip(str(e))
+    car = CARS[name]
+    points = m.constant_radius(car, 40.0, [4, 6, 8, 10, 12], driver=driver)
+    assert [p.problem for p in points] == [None] * 5
+    for p in points:
+        assert p.yaw_rate / p.speed == pytest.approx(1 / 40.0, rel=1e-4)
+    # The same judge as the constant steer angle's: here the steer angle moves, the radius not.
+    simulated = theory.deg_per_g(m.understeer_from_points(car, points))
+    predicted = theory.deg_per_g(m.understeer_from_points(car, m.theory_points(car, points)))
+    assert simulated == pytest.approx(predicted, abs=0.03)
+    # Past full lock: a circle tighter than the kinematic angle allows at any speed.
+    [tight] = m.constant_radius(car, 1.0, [5], driver=driver)
+    assert tight.problem == "cannot hold a 1 m circle within full lock"
+
+
 def test_critical_speed_of_the_oversteering_car(driver):
     car = CARS["oversteering"]
     predicted = theory.critical_speed(car)
