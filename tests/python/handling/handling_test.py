@@ -78,39 +78,44 @@ def test_step_steer_agrees_with_the_theory_at_the_speeds_driven(name, driver):
         assert np.max(np.abs(result.yaw_rate - yaw)) < 0.03 * steady
 
 
-@pytest.mark.parametrize("name", CARS)
-def test_frequency_response_agrees_with_the_theory(name, driver):
-    car = CARS[name]
-    for point in m.frequency_response(car, 10, half_periods=(100, 50, 25), driver=driver):
-        gain, phase = theory.frequency_response(car, point.speed, [point.frequency])
-        # Euler's error grows with the frequency: about 1% per hertz in gain, under a degree.
-        assert point.gain == pytest.approx(gain[0], rel=0.01 + 0.01 * point.frequency)
-        assert point.phase == pytest.approx(phase[0], abs=1.0)
-
-
-@pytest.mark.parametrize("name", CARS)
-def test_sine_sweep_agrees_with_the_theory(name, driver):
-    # The continuous steering the set command gives; a trace tool without it is told so.
+@pytest.fixture(scope="module")
+def continuous(driver):
+    """The driver, when its trace tool steers continuously (the set command); else the test is
+    skipped with the reason."""
     try:
         m.continuous_steering(driver)
     except m.ManoeuvreError as e:
         assert "cannot steer continuously" in str(e)
         pytest.skip(str(e))
-    car = CARS[name]
-    for point in m.sine_sweep(car, 10, frequencies=(0.25, 1.0, 2.0), driver=driver):
+    return driver
+
+
+def expect_frequency_points_match_the_theory(car, points):
+    for point in points:
         gain, phase = theory.frequency_response(car, point.speed, [point.frequency])
-        assert point.gain == pytest.approx(gain[0], rel=0.01 + 0.01 * point.frequency)
-        assert point.phase == pytest.approx(phase[0], abs=1.0)
+        # Euler's error grows with the frequency: about 1% per hertz in gain, under a degree.
+        assert point.gain == pytest.approx(gain[0], rel=0.01 + 0.01 * point.frequency), point
+        assert point.phase == pytest.approx(phase[0], abs=1.0), point
 
 
 @pytest.mark.parametrize("name", CARS)
-def test_constant_radius_agrees_with_the_theory(name, driver):
-    try:
-        m.continuous_steering(driver)
-    except m.ManoeuvreError as e:
-        pytest.skip(str(e))
+def test_frequency_response_agrees_with_the_theory(name, driver):
     car = CARS[name]
-    points = m.constant_radius(car, 40.0, [4, 6, 8, 10, 12], driver=driver)
+    expect_frequency_points_match_the_theory(
+        car, m.frequency_response(car, 10, half_periods=(100, 50, 25), driver=driver))
+
+
+@pytest.mark.parametrize("name", CARS)
+def test_sine_sweep_agrees_with_the_theory(name, continuous):
+    car = CARS[name]
+    expect_frequency_points_match_the_theory(
+        car, m.sine_sweep(car, 10, frequencies=(0.25, 1.0, 2.0), driver=continuous))
+
+
+@pytest.mark.parametrize("name", CARS)
+def test_constant_radius_agrees_with_the_theory(name, continuous):
+    car = CARS[name]
+    points = m.constant_radius(car, 40.0, [4, 6, 8, 10, 12], driver=continuous)
     assert [p.problem for p in points] == [None] * 5
     for p in points:
         assert p.yaw_rate / p.speed == pytest.approx(1 / 40.0, rel=1e-4)
@@ -119,7 +124,7 @@ def test_constant_radius_agrees_with_the_theory(name, driver):
     predicted = theory.deg_per_g(m.understeer_from_points(car, m.theory_points(car, points)))
     assert simulated == pytest.approx(predicted, abs=0.03)
     # Past full lock: a circle tighter than the kinematic angle allows at any speed.
-    [tight] = m.constant_radius(car, 1.0, [5], driver=driver)
+    [tight] = m.constant_radius(car, 1.0, [5], driver=continuous)
     assert tight.problem == "cannot hold a 1 m circle within full lock"
 
 
