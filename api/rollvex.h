@@ -35,7 +35,7 @@ struct Drive {
 // the one given.
 Drive start_drive(const CarType& car_type = default_car_type());
 
-// The car type of a car file (TOML, the nine CarType fields in SI units; the others keep the
+// The car type of a car file (TOML, the CarType fields in SI units; those it leaves out keep the
 // built-in values). False with "PATH:LINE: ..." in message for a bad file; type unchanged then.
 bool load_car_type(const std::string& path, CarType& type, std::string& message);
 

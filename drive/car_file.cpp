@@ -23,21 +23,60 @@
 
 namespace rollvex {
 
+namespace {
+
+constexpr CarKeyRange positive = CarKeyRange::positive;
+
+constexpr CarFileKey single(const char* name, const char* unit, const char* meaning,
+                            CarKeyRange range, float CarType::*field) {
+    return CarFileKey{name, unit, meaning, range, field, nullptr};
+}
+
+constexpr CarFileKey wide(const char* name, const char* unit, const char* meaning,
+                          CarKeyRange range, double CarType::*field) {
+    return CarFileKey{name, unit, meaning, range, nullptr, field};
+}
+
+} // namespace
+
 const CarFileKey car_file_keys[] = {
-    {"wheelbase", "m", "distance between the axles; half of it is the lever of the yaw speed",
-     &CarType::wheelbase},
-    {"cg_to_front_axle", "m", "reference point forward to the front axle: lever of its force",
-     &CarType::cg_to_front_axle},
-    {"cg_to_rear_axle", "m", "reference point back to the rear axle: lever of its force",
-     &CarType::cg_to_rear_axle},
-    {"mass", "kg", "mass of the car", &CarType::mass},
-    {"inertia", "kg*m^2", "moment of inertia about the vertical axis", &CarType::inertia},
-    {"body_length", "m", "outline along the forward axis (drawing only)", &CarType::body_length},
-    {"body_width", "m", "outline across the car; the wheels sit on its sides (drawing only)",
-     &CarType::body_width},
-    {"wheel_length", "m", "wheel outline along its rolling direction (drawing only)",
-     &CarType::wheel_length},
-    {"wheel_width", "m", "wheel outline across (drawing only)", &CarType::wheel_width},
+    single("wheelbase", "m", "distance between the axles; half of it is the lever of the yaw speed",
+           positive, &CarType::wheelbase),
+    single("cg_to_front_axle", "m", "reference point forward to the front axle: lever of its force",
+           positive, &CarType::cg_to_front_axle),
+    single("cg_to_rear_axle", "m", "reference point back to the rear axle: lever of its force",
+           positive, &CarType::cg_to_rear_axle),
+    single("mass", "kg", "mass of the car", positive, &CarType::mass),
+    single("inertia", "kg*m^2", "moment of inertia about the vertical axis", positive,
+           &CarType::inertia),
+    single("body_length", "m", "outline along the forward axis (drawing only)", positive,
+           &CarType::body_length),
+    single("body_width", "m", "outline across the car; the wheels sit on its sides (drawing only)",
+           positive, &CarType::body_width),
+    single("wheel_length", "m", "wheel outline along its rolling direction (drawing only)",
+           positive, &CarType::wheel_length),
+    single("wheel_width", "m", "wheel outline across (drawing only)", positive,
+           &CarType::wheel_width),
+    wide("front_load_share", "1",
+         "share of the weight on the front axle (between 0 and 1); the rear carries the rest",
+         CarKeyRange::fraction, &CarType::front_load_share),
+    wide("cornering_front", "1/rad",
+         "front lateral force per radian of slip angle, in front axle loads", positive,
+         &CarType::cornering_front),
+    wide("cornering_rear", "1/rad",
+         "rear lateral force per radian of slip angle, in rear axle loads", positive,
+         &CarType::cornering_rear),
+    single("lateral_limit", "1", "largest lateral force of an axle, in its axle loads", positive,
+           &CarType::lateral_limit),
+    single("traction_per_unit", "N", "forward force per unit of throttle or brake (0 to 100)",
+           positive, &CarType::traction_per_unit),
+    wide("rolling_resistance", "N*s/m", "resistance per m/s along either body axis (may be 0)",
+         CarKeyRange::non_negative, &CarType::rolling_resistance),
+    wide("drag", "N*s^2/m^2", "resistance per (m/s)^2 along either body axis (may be 0)",
+         CarKeyRange::non_negative, &CarType::drag),
+    single("slipping_grip", "1",
+           "factor on an axle's forces while its slip switch is set (may be 0)",
+           CarKeyRange::non_negative, &CarType::slipping_grip),
 };
 const std::size_t car_file_key_count = sizeof car_file_keys / sizeof car_file_keys[0];
 
@@ -133,16 +172,39 @@ std::string float_digits(std::string_view text, const toml::source_position& at)
     return digits;
 }
 
-// One key's value as a float. False and the fault (without the place) when it is not a finite
-// number that is positive in single precision. text is the whole file, for a float's digits.
-bool car_value(const toml::node& node, std::string_view text, float& out, std::string& fault) {
+// What a value outside the range is, after the value's text.
+std::string range_fault(CarKeyRange range) {
+    switch (range) {
+    case CarKeyRange::positive:
+        return " is not positive";
+    case CarKeyRange::non_negative:
+        return " is negative";
+    case CarKeyRange::fraction:
+        return " is not between 0 and 1 (both excluded)";
+    }
+    return " is out of range";
+}
+
+// One key's value into its field of type. False and the fault (without the place) when it is
+// not a finite number in the key's range at the field's precision. text is the whole file, for
+// a float's digits. A zero is stored as +0: a -0 resistance would flip the sign of a zero force.
+bool car_value(const toml::node& node, std::string_view text, const CarFileKey& key, CarType& type,
+               std::string& fault) {
     if (const toml::value<std::int64_t>* integer = node.as_integer()) {
         std::int64_t v = integer->get();
-        if (v <= 0) {
-            fault = std::to_string(v) + " is not positive";
+        // Tested as an integer: a double of it could round a large one. No integer lies strictly
+        // between 0 and 1.
+        bool in_range = key.range == CarKeyRange::non_negative ? v >= 0 : v > 0;
+        if (!in_range || key.range == CarKeyRange::fraction) {
+            fault = std::to_string(v) + range_fault(key.range);
             return false;
         }
-        out = static_cast<float>(v); // every int64 lies inside the float range
+        // Every int64 lies inside the float range, and is converted straight from its value.
+        if (key.single != nullptr) {
+            type.*(key.single) = static_cast<float>(v);
+        } else {
+            type.*(key.wide) = static_cast<double>(v);
+        }
         return true;
     }
     const toml::value<double>* floating = node.as_floating_point();
@@ -155,9 +217,13 @@ bool car_value(const toml::node& node, std::string_view text, float& out, std::s
         fault = std::string(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + " is not finite";
         return false;
     }
-    if (!(v > 0.0)) {
-        fault = number_text(v) + " is not positive";
+    if (!car_key_in_range(key.range, v)) {
+        fault = number_text(v) + range_fault(key.range);
         return false;
+    }
+    if (key.wide != nullptr) {
+        type.*(key.wide) = v == 0.0 ? 0.0 : v;
+        return true;
     }
     const std::string digits = float_digits(text, node.source().begin);
     float f = 0.0f;
@@ -166,23 +232,31 @@ bool car_value(const toml::node& node, std::string_view text, float& out, std::s
     const bool whole = read.ptr == digits.data() + digits.size();
     const std::string zero = number_text(v) + " is zero as a float (at least " +
                              number_text(std::numeric_limits<float>::denorm_min()) + ")";
+    const bool zero_allowed = car_key_in_range(key.range, 0.0);
     if (read.ec == std::errc::result_out_of_range && whole) {
         // Rounded to infinity or to zero; the double tells which.
-        fault = v > 1.0 ? number_text(v) + " does not fit a float (the largest is " +
-                              number_text(std::numeric_limits<float>::max()) + ")"
-                        : zero;
-        return false;
+        if (v > 1.0) {
+            fault = number_text(v) + " does not fit a float (the largest is " +
+                    number_text(std::numeric_limits<float>::max()) + ")";
+            return false;
+        }
+        if (!zero_allowed) {
+            fault = zero;
+            return false;
+        }
+        type.*(key.single) = 0.0f;
+        return true;
     }
     if (read.ec != std::errc() || !whole) {
         // toml++ took these characters for a float: the two readers disagree on the form.
         fault = "cannot read " + quote_word(digits) + " as a float";
         return false;
     }
-    if (!(f > 0.0f)) {
+    if (!car_key_in_range(key.range, f)) { // only a positive key can be hit: f is zero
         fault = zero;
         return false;
     }
-    out = f;
+    type.*(key.single) = f == 0.0f ? 0.0f : f;
     return true;
 }
 
@@ -315,6 +389,22 @@ bool find_unreadable(std::string_view text, Place& at, std::string& fault) {
 
 } // namespace
 
+double car_key_value(const CarFileKey& key, const CarType& type) {
+    return key.single != nullptr ? static_cast<double>(type.*(key.single)) : type.*(key.wide);
+}
+
+bool car_key_in_range(CarKeyRange range, double value) {
+    switch (range) {
+    case CarKeyRange::positive:
+        return value > 0.0;
+    case CarKeyRange::non_negative:
+        return value >= 0.0;
+    case CarKeyRange::fraction:
+        return value > 0.0 && value < 1.0;
+    }
+    return false;
+}
+
 bool load_car_file(const std::string& path, CarType& type, std::string& message) {
     if (path.empty()) {
         message = "the car file's name is empty";
@@ -350,16 +440,14 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
         std::string fault;
         Place at;
         const CarFileKey* known = find_key(key.str());
-        float value = 0.0f;
         if (known == nullptr) {
             at = Place{key.source().begin.line, key.source().begin.column};
             fault = "unknown key " + quote_word(key.str()) +
                     " (the keys, at the top level: " + key_list() + ")";
-        } else if (!car_value(node, text, value, fault)) {
+        } else if (!car_value(node, text, *known, result, fault)) {
             at = Place{node.source().begin.line, node.source().begin.column};
             fault.insert(0, std::string(known->name) + ": ");
         } else {
-            result.*(known->field) = value;
             continue;
         }
         if (!failed || before(at, first)) {

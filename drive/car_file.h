@@ -1,4 +1,4 @@
-// The car file: the nine car-type parameters read from a TOML file. Portable.
+// The car file: the car-type parameters read from a TOML file. Portable.
 //
 // The file holds, at its top level and in any order, keys named as the fields of CarType, each
 // a number in SI units (metres, kg, kg*m^2):
@@ -7,13 +7,16 @@
 //     wheelbase = 2      # m; integers are numbers too
 //
 // Tables (such as [car]) and dotted keys are not part of the format: their first part is an
-// unknown key. Every value must be finite and greater than zero, the drawing-only sizes too: one
-// rule for every length, and a body or wheel of zero width would be drawn as a line. A TOML
-// float is read from its own digits to the nearest float (ties to even), not through a double
-// (whose rounding could land on a midpoint between two floats the digits lie beyond); every
-// value that rounds to a finite float is taken, up to just below FLT_MAX plus half its last
-// place. A TOML integer is converted straight from its 64-bit value the same way. A value that
-// is positive but becomes zero as a float is rejected too.
+// unknown key. Every value must be finite and in its key's range: most must be greater than
+// zero, the drawing-only sizes too (one rule for every length, and a body or wheel of zero width
+// would be drawn as a line); the resistances and the grip while slipping may be zero, and the
+// front axle's load share lies strictly between 0 and 1. A float field's TOML float is read
+// from its own digits to the nearest float (ties to even), not through a double (whose rounding
+// could land on a midpoint between two floats the digits lie beyond); every value that rounds to
+// a finite float is taken, up to just below FLT_MAX plus half its last place. A double field
+// takes the TOML float as toml++ reads it. A TOML integer is converted straight from its 64-bit
+// value the same way. A value that is positive but becomes zero as a float is rejected where
+// zero is; a zero is stored as +0.
 // Characters outside ASCII are allowed in comments only.
 #pragma once
 
@@ -24,18 +27,34 @@
 
 namespace rollvex {
 
-// The key of each CarType field in the file, with its unit and meaning.
+// The values a key accepts, besides being finite.
+enum class CarKeyRange {
+    positive,     // above zero: lengths, mass, inertia, stiffness, limit, traction
+    non_negative, // zero too: a car without resistance coasts, an axle may lose all grip
+    fraction,     // strictly between 0 and 1: a share of the weight
+};
+
+// The key of each CarType field in the file, with its unit and meaning. Exactly one of single
+// and wide names the field, by its precision.
 struct CarFileKey {
     const char* name;
     const char* unit;
     const char* meaning;
-    float CarType::*field;
+    CarKeyRange range;
+    float CarType::*single;
+    double CarType::*wide;
 };
 
 extern const CarFileKey car_file_keys[];
 extern const std::size_t car_file_key_count;
 
-// Largest car file read, in bytes: far more than nine numbers and their comments need, and a
+// A key's field of type, widened to double.
+double car_key_value(const CarFileKey& key, const CarType& type);
+
+// Whether a finite value lies in the key's range.
+bool car_key_in_range(CarKeyRange range, double value);
+
+// Largest car file read, in bytes: far more than the keys and their comments need, and a
 // bound on what a wrong path (a device, a large log) can make the tool read.
 constexpr std::size_t car_file_max_bytes = 1 << 20;
 

@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string message;
     if (load_car_file(path, type, message)) {
         for (std::size_t i = 0; i < car_file_key_count; ++i) {
-            float v = type.*(car_file_keys[i].field);
-            if (!std::isfinite(v) || !(v > 0.0f)) {
+            const CarFileKey& key = car_file_keys[i];
+            double v = car_key_value(key, type);
+            if (!std::isfinite(v) || !car_key_in_range(key.range, v) || std::signbit(v)) {
                 fail(std::string(car_file_keys[i].name) + " loaded as " + std::to_string(v));
             }
         }

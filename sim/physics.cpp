@@ -12,33 +12,29 @@ namespace rollvex {
 
 namespace {
 
-constexpr double gravity = 9.8;           // m/s^2
-constexpr double axle_share = 0.5;        // share of the weight carried by each axle
-constexpr double cornering_front = -5.0;  // normalised lateral force per radian of slip
-constexpr double cornering_rear = -5.2;   // a little stiffer: the car tends to understeer
-constexpr float lateral_limit = 2.0f;     // |normalised lateral force| at most
-constexpr float traction_per_unit = 100;  // N per unit of throttle or brake
-constexpr double rolling_resistance = 30; // N per m/s
-constexpr double drag = 5.0;              // N per (m/s)^2
-constexpr float slipping_grip = 0.5f;     // an axle's forces while its slip switch is set
+// The planet's, not the car's: a car file changes the load on an axle through its mass and
+// load share.
+constexpr double gravity = 9.8; // m/s^2
 
 // Lateral force of one axle in N from its slip angle: linear, clamped, halved while slipping.
-// A slip angle of +0 gives -0: the clamp returns n itself inside the limits and keeps the sign.
-float lateral_force(double slip, double cornering, double axle_load, bool slipping) {
-    float n = static_cast<float>(cornering * slip);
-    n = std::min(lateral_limit, n);
-    n = std::max(-lateral_limit, n);
+// The force opposes the slip; -(c * slip) rounds as (-c) * slip does. A slip angle of +0 gives
+// -0: the clamp returns n itself inside the limits and keeps the sign.
+float lateral_force(const CarType& type, double slip, double cornering, double axle_load,
+                    bool slipping) {
+    float n = static_cast<float>(-(cornering * slip));
+    n = std::min(type.lateral_limit, n);
+    n = std::max(-type.lateral_limit, n);
     float force = static_cast<float>(n * axle_load);
     if (slipping) {
-        force = static_cast<float>(force * slipping_grip);
+        force = static_cast<float>(force * type.slipping_grip);
     }
     return force;
 }
 
 // Rolling resistance plus drag along one body axis, formed in double and rounded to single.
-float resistance(float speed) {
+float resistance(const CarType& type, float speed) {
     double v = speed;
-    return static_cast<float>(-(v * rolling_resistance + v * std::fabs(v) * drag));
+    return static_cast<float>(-(v * type.rolling_resistance + v * std::fabs(v) * type.drag));
 }
 
 } // namespace
@@ -76,19 +72,23 @@ void step_car(AppState& state, float dt) {
     r.slip_front = r.sideslip + r.yaw_angle - delta;
     r.slip_rear = r.sideslip - r.yaw_angle;
 
-    const double axle_load = type.mass * gravity * axle_share; // N
-    r.lateral_front = lateral_force(r.slip_front, cornering_front, axle_load, state.front_slip);
-    r.lateral_rear = lateral_force(r.slip_rear, cornering_rear, axle_load, state.rear_slip);
+    const double weight = type.mass * gravity; // N
+    const double load_front = weight * type.front_load_share;
+    const double load_rear = weight * (1.0 - type.front_load_share);
+    r.lateral_front =
+        lateral_force(type, r.slip_front, type.cornering_front, load_front, state.front_slip);
+    r.lateral_rear =
+        lateral_force(type, r.slip_rear, type.cornering_rear, load_rear, state.rear_slip);
 
     // A car standing still counts as moving backwards, so the brake pushes it forwards.
     const float sigma = u > 0.0f ? 1.0f : -1.0f;
-    float traction = (car.throttle - sigma * car.brake) * traction_per_unit;
+    float traction = (car.throttle - sigma * car.brake) * type.traction_per_unit;
     if (state.rear_slip) {
-        traction = traction * slipping_grip; // the rear axle drives
+        traction = traction * type.slipping_grip; // the rear axle drives
     }
 
-    const float resist_forward = resistance(u);
-    const float resist_lateral = resistance(w);
+    const float resist_forward = resistance(type, u);
+    const float resist_lateral = resistance(type, w);
 
     // The zero terms are the forward parts of the lateral forces and the lateral part of the
     // traction; they only decide that a total which comes out zero is a positive zero.

@@ -13,6 +13,14 @@ void load_default_car_type(CarType& type) {
     type.body_width = 1.5f;
     type.wheel_length = 0.7f;
     type.wheel_width = 0.3f;
+    type.front_load_share = 0.5;
+    type.cornering_front = 5.0;
+    type.cornering_rear = 5.2; // a little stiffer: the car tends to understeer
+    type.lateral_limit = 2.0f;
+    type.traction_per_unit = 100.0f;
+    type.rolling_resistance = 30.0;
+    type.drag = 5.0;
+    type.slipping_grip = 0.5f;
 }
 
 CarType default_car_type() {

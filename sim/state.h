@@ -13,6 +13,8 @@ struct Vec2 {
 };
 
 // The constant description of the car model. Lengths in metres, mass in kg, inertia in kg*m^2.
+// The tyre and drive constants keep the precision their operation in the step has: the double
+// ones enter double arithmetic, the float ones float arithmetic.
 struct CarType {
     float wheelbase = 0.0f;        // only half of it is used, as the lever of the yaw speed
     float cg_to_front_axle = 0.0f; // reference point to front axle: lever of the front force
@@ -23,6 +25,16 @@ struct CarType {
     float body_width = 0.0f;   // outline across the car; the wheels sit on its sides
     float wheel_length = 0.0f; // wheel outline along its rolling direction (drawing only)
     float wheel_width = 0.0f;
+
+    // The tyres and the drive.
+    float lateral_limit = 0.0f;      // |lateral force| at most, in axle loads
+    float traction_per_unit = 0.0f;  // N per unit of throttle or brake
+    float slipping_grip = 0.0f;      // factor on an axle's forces while its slip switch is set
+    double front_load_share = 0.0;   // share of the weight on the front axle; the rear has the rest
+    double cornering_front = 0.0;    // lateral force per radian of slip, in front axle loads
+    double cornering_rear = 0.0;     // the same for the rear axle; the force opposes the slip
+    double rolling_resistance = 0.0; // N per m/s, along either body axis
+    double drag = 0.0;               // N per (m/s)^2, along either body axis
 };
 
 // The car's dynamic state. The heading is measured from world +y towards +x (clockwise on

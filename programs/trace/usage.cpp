@@ -117,7 +117,7 @@ std::string car_keys_text() {
     for (std::size_t i = 0; i < car_file_key_count; ++i) {
         const CarFileKey& k = car_file_keys[i];
         char value[32];
-        std::snprintf(value, sizeof value, "%g", static_cast<double>(defaults.*(k.field)));
+        std::snprintf(value, sizeof value, "%g", car_key_value(k, defaults));
         out += entry(k.name, k.unit, std::string(k.meaning) + " (built in: " + value + ")");
     }
     return out;

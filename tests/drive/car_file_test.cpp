@@ -21,8 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const key_list = "wheelbase, cg_to_front_axle, cg_to_rear_axle, mass, inertia, "
-                             "body_length, body_width, wheel_length, wheel_width";
+const char* const key_list =
+    "wheelbase, cg_to_front_axle, cg_to_rear_axle, mass, inertia, body_length, body_width, "
+    "wheel_length, wheel_width, front_load_share, cornering_front, cornering_rear, lateral_limit, "
+    "traction_per_unit, rolling_resistance, drag, slipping_grip";
 
 // A car type unlike the defaults in every field, so that a field the file does not name is seen
 // to keep what the caller passed.
@@ -37,6 +39,14 @@ CarType marked_type() {
     t.body_width = 1.75f;
     t.wheel_length = 0.625f;
     t.wheel_width = 0.375f;
+    t.lateral_limit = 1.75f;
+    t.traction_per_unit = 90.0f;
+    t.slipping_grip = 0.25f;
+    t.front_load_share = 0.625;
+    t.cornering_front = 4.5;
+    t.cornering_rear = 6.25;
+    t.rolling_resistance = 20.5;
+    t.drag = 3.5;
     return t;
 }
 
@@ -44,32 +54,44 @@ CarType marked_type() {
 // a key missing from it or bound to the wrong field shows.
 struct Field {
     const char* name;
-    float CarType::*member;
+    float CarType::*single;
+    double CarType::*wide;
 };
 const Field fields[] = {
-    {"wheelbase", &CarType::wheelbase},
-    {"cg_to_front_axle", &CarType::cg_to_front_axle},
-    {"cg_to_rear_axle", &CarType::cg_to_rear_axle},
-    {"mass", &CarType::mass},
-    {"inertia", &CarType::inertia},
-    {"body_length", &CarType::body_length},
-    {"body_width", &CarType::body_width},
-    {"wheel_length", &CarType::wheel_length},
-    {"wheel_width", &CarType::wheel_width},
+    {"wheelbase", &CarType::wheelbase, nullptr},
+    {"cg_to_front_axle", &CarType::cg_to_front_axle, nullptr},
+    {"cg_to_rear_axle", &CarType::cg_to_rear_axle, nullptr},
+    {"mass", &CarType::mass, nullptr},
+    {"inertia", &CarType::inertia, nullptr},
+    {"body_length", &CarType::body_length, nullptr},
+    {"body_width", &CarType::body_width, nullptr},
+    {"wheel_length", &CarType::wheel_length, nullptr},
+    {"wheel_width", &CarType::wheel_width, nullptr},
+    {"lateral_limit", &CarType::lateral_limit, nullptr},
+    {"traction_per_unit", &CarType::traction_per_unit, nullptr},
+    {"slipping_grip", &CarType::slipping_grip, nullptr},
+    {"front_load_share", nullptr, &CarType::front_load_share},
+    {"cornering_front", nullptr, &CarType::cornering_front},
+    {"cornering_rear", nullptr, &CarType::cornering_rear},
+    {"rolling_resistance", nullptr, &CarType::rolling_resistance},
+    {"drag", nullptr, &CarType::drag},
 };
 
-// Field by field, bit for bit (a float's value and its sign).
+template <typename T> std::uint64_t bits_of(T v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
+// Field by field, bit for bit (a value and its sign).
 void expect_same_type(const CarType& want, const CarType& got, const std::string& where) {
-    static_assert(sizeof(CarType) == sizeof fields / sizeof fields[0] * sizeof(float),
+    static_assert(sizeof(CarType) == 12 * sizeof(float) + 5 * sizeof(double),
                   "a CarType field this test does not list");
     for (const Field& f : fields) {
-        float a = want.*(f.member);
-        float b = got.*(f.member);
-        std::uint32_t abits = 0;
-        std::uint32_t bbits = 0;
-        std::memcpy(&abits, &a, sizeof a);
-        std::memcpy(&bbits, &b, sizeof b);
-        EXPECT_EQ(abits, bbits) << where << ": " << f.name << " is " << b << ", expected " << a;
+        std::uint64_t a = f.single ? bits_of(want.*(f.single)) : bits_of(want.*(f.wide));
+        std::uint64_t b = f.single ? bits_of(got.*(f.single)) : bits_of(got.*(f.wide));
+        double shown = f.single ? double{got.*(f.single)} : got.*(f.wide);
+        EXPECT_EQ(a, b) << where << ": " << f.name << " is " << shown;
     }
 }
 
@@ -120,7 +142,37 @@ const GoodCase good_cases[] = {
      "wheelbase = 2.75\n",
      [](CarType& t) {
          t = CarType{2.75f, 1.25f, 1.5f, 1200.0f, 2500.0f, 5.0f, 2.0f, 0.5f, 0.25f};
+         // The tyre and drive keys, which the file leaves out, keep the caller's values.
+         const CarType marked = marked_type();
+         t.lateral_limit = marked.lateral_limit;
+         t.traction_per_unit = marked.traction_per_unit;
+         t.slipping_grip = marked.slipping_grip;
+         t.front_load_share = marked.front_load_share;
+         t.cornering_front = marked.cornering_front;
+         t.cornering_rear = marked.cornering_rear;
+         t.rolling_resistance = marked.rolling_resistance;
+         t.drag = marked.drag;
      }},
+    // The tyre and drive keys: a double field keeps the file's double as it is, an integer
+    // there is converted as a double; the resistances and the slipping grip may be zero, and a
+    // -0 is stored as +0 (a -0 resistance would flip the sign of a zero force).
+    {"the tyre and drive keys at their precision",
+     "front_load_share = 0.1\ncornering_front = 7\ncornering_rear = 1e-300\n"
+     "lateral_limit = 0.1\ntraction_per_unit = 250\nrolling_resistance = 0\ndrag = -0.0\n"
+     "slipping_grip = -0.0\n",
+     [](CarType& t) {
+         t.front_load_share = 0.1;
+         t.cornering_front = 7.0;
+         t.cornering_rear = 1e-300;
+         t.lateral_limit = static_cast<float>(0.1);
+         t.traction_per_unit = 250.0f;
+         t.rolling_resistance = 0.0;
+         t.drag = 0.0;
+         t.slipping_grip = 0.0f;
+     }},
+    // Where zero is allowed, a value below half the smallest float is zero as a float.
+    {"a float that may be zero, below the smallest float", "slipping_grip = 1e-50\n",
+     [](CarType& t) { t.slipping_grip = 0.0f; }},
     {"one key: the others keep the caller's values", "mass = 1200.5 # kg\n",
      [](CarType& t) { t.mass = 1200.5f; }},
     {"integers, signs, underscores, hex and exponents",
@@ -226,6 +278,17 @@ const BadCase bad_cases[] = {
     {"cg_to_rear_axle = -1.5\n", "1: cg_to_rear_axle: -1.5 is not positive"},
     {"body_width = 0\n", "1: body_width: 0 is not positive"},
     {"wheel_width = -0.3\n", "1: wheel_width: -0.3 is not positive"},
+    {"cornering_front = 0\n", "1: cornering_front: 0 is not positive"},
+    {"cornering_rear = -5.2\n", "1: cornering_rear: -5.2 is not positive"},
+    {"lateral_limit = 0.0\n", "1: lateral_limit: 0 is not positive"},
+    {"traction_per_unit = -100\n", "1: traction_per_unit: -100 is not positive"},
+    {"rolling_resistance = -1\n", "1: rolling_resistance: -1 is negative"},
+    {"drag = -1e-300\n", "1: drag: -1e-300 is negative"},
+    {"slipping_grip = -0.5\n", "1: slipping_grip: -0.5 is negative"},
+    {"front_load_share = 1\n", "1: front_load_share: 1 is not between 0 and 1 (both excluded)"},
+    {"front_load_share = 0.0\n", "1: front_load_share: 0 is not between 0 and 1 (both excluded)"},
+    {"front_load_share = 1.5\n", "1: front_load_share: 1.5 is not between 0 and 1 (both excluded)"},
+    {"front_load_share = nan\n", "1: front_load_share: nan is not finite"},
     // Beyond single precision: above FLT_MAX, and positive but below half the smallest float.
     {"mass = 1e39\n", "1: mass: 1e+39 does not fit a float (the largest is 3.4028235e+38)"},
     {"mass = 3.40282356779734e38\n",

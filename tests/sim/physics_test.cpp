@@ -91,17 +91,18 @@ struct ReferenceResult {
     StepReport report;
 };
 
-float reference_lateral(double slip, double cornering, bool slipping) {
-    float n = static_cast<float>(cornering * slip);
-    if (n > 2.0f) {
-        n = 2.0f;
+float reference_lateral(const CarType& t, double slip, double cornering, double load,
+                        bool slipping) {
+    float n = static_cast<float>(-cornering * slip);
+    if (n > t.lateral_limit) {
+        n = t.lateral_limit;
     }
-    if (n < -2.0f) {
-        n = -2.0f;
+    if (n < -t.lateral_limit) {
+        n = -t.lateral_limit;
     }
-    float force = static_cast<float>(n * axle_load);
+    float force = static_cast<float>(n * load);
     if (slipping) {
-        force = force * 0.5f;
+        force = force * t.slipping_grip;
     }
     return force;
 }
@@ -123,17 +124,24 @@ ReferenceResult reference_step(const AppState& state, float step) {
     r.sideslip = u != 0.0f ? cr::atan2(double{w}, double{u}) : 0.0;
     r.slip_front = r.sideslip + r.yaw_angle - d;
     r.slip_rear = r.sideslip - r.yaw_angle;
-    r.lateral_front = reference_lateral(r.slip_front, -5.0, state.front_slip);
-    r.lateral_rear = reference_lateral(r.slip_rear, -5.2, state.rear_slip);
+    const double weight = double{t.mass} * 9.8;
+    const double front_load = weight * t.front_load_share;
+    const double rear_load = weight * (1.0 - t.front_load_share);
+    r.lateral_front =
+        reference_lateral(t, r.slip_front, t.cornering_front, front_load, state.front_slip);
+    r.lateral_rear =
+        reference_lateral(t, r.slip_rear, t.cornering_rear, rear_load, state.rear_slip);
     const float sigma = u > 0.0f ? 1.0f : -1.0f;
-    float traction = (car.throttle - sigma * car.brake) * 100.0f;
+    float traction = (car.throttle - sigma * car.brake) * t.traction_per_unit;
     if (state.rear_slip) {
-        traction = traction * 0.5f;
+        traction = traction * t.slipping_grip;
     }
     const double du = u;
     const double dw = w;
-    const float rf = static_cast<float>(-(du * 30.0 + du * std::fabs(du) * 5.0));
-    const float rr = static_cast<float>(-(dw * 30.0 + dw * std::fabs(dw) * 5.0));
+    const double rolling = t.rolling_resistance;
+    const double drag = t.drag;
+    const float rf = static_cast<float>(-(du * rolling + du * std::fabs(du) * drag));
+    const float rr = static_cast<float>(-(dw * rolling + dw * std::fabs(dw) * drag));
     r.force_x = static_cast<float>(((cr::sin(d) * 0.0 + double{traction}) + 0.0) + double{rf});
     r.force_y = static_cast<float>(
         ((cr::cos(d) * double{r.lateral_front} + 0.0) + double{r.lateral_rear}) + double{rr});
@@ -287,14 +295,17 @@ TEST(Physics, BrakeAtRestShuddersThroughTheReversingSlipAngle) {
 }
 
 struct TerminalCase {
+    const char* name;
     bool front_slip;
     bool rear_slip;
-    float traction; // N at throttle 100
-    float rounded;  // m/s, the terminal speed to three significant digits
+    float traction_per_unit; // N per unit of throttle
+    double rolling;          // N per m/s
+    double drag;             // N per (m/s)^2
+    float rounded;           // m/s, the terminal speed to three significant digits
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* out) {
-    *out << (c.front_slip ? "front_slip" : c.rear_slip ? "rear_slip" : "no_slip");
+    *out << c.name;
 }
 
 class TerminalSpeed : public testing::TestWithParam<TerminalCase> {};
@@ -302,17 +313,26 @@ class TerminalSpeed : public testing::TestWithParam<TerminalCase> {};
 TEST_P(TerminalSpeed, LevelsOffWhereTractionMeetsResistance) {
     const TerminalCase c = GetParam();
     auto state = started_state();
+    state->car_type.traction_per_unit = c.traction_per_unit;
+    state->car_type.rolling_resistance = c.rolling;
+    state->car_type.drag = c.drag;
     state->car.throttle = 100.0f;
     state->front_slip = c.front_slip;
     state->rear_slip = c.rear_slip;
-    // 60 s of simulated time; the speed's time constant near the end is about 3 s.
+    // 60 s of simulated time; the speed's time constant m / (c + 2 d u) near the end is at most
+    // about 5 s in these cases.
     for (int i = 0; i < 6000; ++i) {
         step_car(*state, dt);
     }
     const float before = state->car.velocity.y;
     step_car(*state, dt);
-    // traction = 30 u + 5 u^2, so u = -3 + sqrt(9 + traction / 5).
-    const double expected = -3.0 + std::sqrt(9.0 + c.traction / 5.0);
+    // traction T = c u + d u^2, so u = (sqrt(c^2 + 4 d T) - c) / (2 d), or T / c without drag;
+    // the rear slip halves T.
+    const double traction = 100.0 * c.traction_per_unit * (c.rear_slip ? 0.5 : 1.0);
+    const double expected =
+        c.drag == 0.0 ? traction / c.rolling
+                      : (std::sqrt(c.rolling * c.rolling + 4.0 * c.drag * traction) - c.rolling) /
+                            (2.0 * c.drag);
     EXPECT_NEAR(state->car.velocity.y, expected, 1e-3);
     EXPECT_NEAR(state->car.velocity.y, c.rounded, 0.05);
     EXPECT_NEAR(state->car.velocity.y, before, 1e-5);
@@ -322,11 +342,62 @@ TEST_P(TerminalSpeed, LevelsOffWhereTractionMeetsResistance) {
     EXPECT_TRUE(same_bits(state->car.heading, 0.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, TerminalSpeed,
-                         testing::Values(TerminalCase{false, false, 10000.0f, 41.8f},
-                                         // the front slip does not touch the traction
-                                         TerminalCase{true, false, 10000.0f, 41.8f},
-                                         TerminalCase{false, true, 5000.0f, 28.8f}));
+INSTANTIATE_TEST_SUITE_P(
+    Physics, TerminalSpeed,
+    testing::Values(TerminalCase{"BuiltIn", false, false, 100.0f, 30.0, 5.0, 41.8f},
+                    // the front slip does not touch the traction
+                    TerminalCase{"FrontSlip", true, false, 100.0f, 30.0, 5.0, 41.8f},
+                    TerminalCase{"RearSlip", false, true, 100.0f, 30.0, 5.0, 28.8f},
+                    TerminalCase{"MoreTraction", false, false, 180.0f, 30.0, 5.0, 57.1f},
+                    TerminalCase{"DragOnly", false, false, 100.0f, 0.0, 4.0, 50.0f},
+                    TerminalCase{"RollingOnly", false, false, 100.0f, 300.0, 0.0, 33.3f}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+// Without resistance nothing slows a car going straight: its speed stays the same to the bit.
+TEST(Physics, WithoutResistanceTheCarCoastsAtItsSpeed) {
+    auto state = started_state();
+    state->car_type.rolling_resistance = 0.0;
+    state->car_type.drag = 0.0;
+    state->car.velocity = Vec2{0.0f, 23.5f};
+    for (int i = 0; i < 1000; ++i) {
+        step_car(*state, dt);
+    }
+    EXPECT_TRUE(same_bits(state->car.velocity.y, 23.5f));
+    EXPECT_TRUE(same_bits(state->report.force_x, 0.0f));
+}
+
+// The load share and the stiffness make the front force of a car steered at rest, and the
+// limit and the slipping grip its clamp: n = c_f * delta times the front load m g s, at most
+// the limit times that load, times the grip while the front slips.
+TEST(Physics, TyreConstantsSetTheFrontForceAndItsClamp) {
+    struct Case {
+        float steer_angle;
+        bool front_slip;
+        float expected; // N
+    };
+    const double front_load = double{1500.0f} * 9.8 * 0.6;
+    const float delta = static_cast<float>(pi / 32.0);
+    const Case cases[] = {
+        {delta, false, static_cast<float>(static_cast<float>(3.0 * double{delta}) * front_load)},
+        {0.5f, false, static_cast<float>(1.5f * front_load)}, // 3 * 0.5 = 1.5 is the limit
+        {-0.6f, false, static_cast<float>(-1.5f * front_load)},
+        {-0.6f, true, static_cast<float>(static_cast<float>(-1.5f * front_load) * 0.25f)},
+    };
+    for (const Case& c : cases) {
+        auto state = started_state();
+        state->car_type.front_load_share = 0.6;
+        state->car_type.cornering_front = 3.0;
+        state->car_type.lateral_limit = 1.5f;
+        state->car_type.slipping_grip = 0.25f;
+        state->car.steer_angle = c.steer_angle;
+        state->front_slip = c.front_slip;
+        step_car(*state, dt);
+        SCOPED_TRACE(c.steer_angle);
+        EXPECT_TRUE(same_bits(state->report.lateral_front, c.expected));
+        EXPECT_TRUE(same_bits(state->report.lateral_rear, -0.0f));
+        EXPECT_TRUE(same_bits(state->report.torque, double{c.expected})); // lever 1 m
+    }
+}
 
 struct ReversingCase {
     const char* name;
@@ -496,6 +567,13 @@ TEST(Physics, RearClampIsHalvedWhileTheRearSlips) {
         EXPECT_TRUE(
             same_bits(state->report.lateral_rear, rear_slip ? -clamped_force / 2 : -clamped_force));
     }
+    // The rear carries what the front does not: 0.6 of the weight for a front share of 0.4.
+    auto state = started_state();
+    state->car_type.front_load_share = 0.4;
+    state->car.velocity = Vec2{1.0f, 1.0f};
+    step_car(*state, dt);
+    const double rear_load = double{1500.0f} * 9.8 * (1.0 - 0.4);
+    EXPECT_TRUE(same_bits(state->report.lateral_rear, static_cast<float>(-2.0f * rear_load)));
 }
 
 TEST(Physics, StepReadsButNeverChangesTheControls) {
@@ -527,30 +605,49 @@ class GeneralStep : public testing::TestWithParam<GeneralCase> {};
 
 // For states that move, turn and steer at once, every field of the car and the report agrees bit
 // for bit with the step written out from the precision rules.
+// Every tyre and drive constant away from its built-in value, each by a factor that leaves its
+// last bits busy, so that a constant used in the wrong operation or precision shows.
+void vary_tyres_and_drive(CarType& t) {
+    t.front_load_share = 0.57;
+    t.cornering_front = 6.3;
+    t.cornering_rear = 4.1;
+    t.lateral_limit = 1.3f;
+    t.traction_per_unit = 137.0f;
+    t.rolling_resistance = 21.7;
+    t.drag = 3.3;
+    t.slipping_grip = 0.3f;
+}
+
 TEST_P(GeneralStep, RoundsWhereTheModelRounds) {
-    const GeneralCase c = GetParam();
-    auto state = started_state();
-    Car& car = state->car;
-    car.heading = c.heading;
-    car.velocity = Vec2{c.vx, c.vy};
-    car.angular_velocity = c.angular_velocity;
-    car.steer_angle = c.steer_angle;
-    car.throttle = c.throttle;
-    car.brake = c.brake;
-    state->front_slip = c.front_slip;
-    state->rear_slip = c.rear_slip;
-    for (int i = 0; i < 60; ++i) {
-        const ReferenceResult expected = reference_step(*state, dt);
-        step_car(*state, dt);
-        SCOPED_TRACE(i);
-        expect_same_report(state->report, expected.report);
-        expect_same_car(car, expected.car);
-        if (testing::Test::HasFailure()) {
-            return;
+    for (bool varied : {false, true}) {
+        SCOPED_TRACE(varied ? "varied tyres and drive" : "built-in car");
+        const GeneralCase c = GetParam();
+        auto state = started_state();
+        if (varied) {
+            vary_tyres_and_drive(state->car_type);
         }
+        Car& car = state->car;
+        car.heading = c.heading;
+        car.velocity = Vec2{c.vx, c.vy};
+        car.angular_velocity = c.angular_velocity;
+        car.steer_angle = c.steer_angle;
+        car.throttle = c.throttle;
+        car.brake = c.brake;
+        state->front_slip = c.front_slip;
+        state->rear_slip = c.rear_slip;
+        for (int i = 0; i < 60; ++i) {
+            const ReferenceResult expected = reference_step(*state, dt);
+            step_car(*state, dt);
+            SCOPED_TRACE(i);
+            expect_same_report(state->report, expected.report);
+            expect_same_car(car, expected.car);
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+        }
+        // The angles really are double: a single-precision atan2 would not land on these bits.
+        EXPECT_NE(state->report.sideslip, double{static_cast<float>(state->report.sideslip)});
     }
-    // The angles really are double: a single-precision atan2 would not land on these bits.
-    EXPECT_NE(state->report.sideslip, double{static_cast<float>(state->report.sideslip)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,7 +90,7 @@ TEST(State, ProcessStartIsAllZero) {
     }
 }
 
-TEST(State, DefaultCarTypeHasTheNineBuiltInValues) {
+TEST(State, DefaultCarTypeHasTheBuiltInValues) {
     CarType t;
     load_default_car_type(t);
     EXPECT_EQ(t.wheelbase, 2.0f);
@@ -102,6 +102,14 @@ TEST(State, DefaultCarTypeHasTheNineBuiltInValues) {
     EXPECT_EQ(t.body_width, 1.5f);
     EXPECT_EQ(t.wheel_length, 0.7f);
     EXPECT_EQ(t.wheel_width, 0.3f);
+    EXPECT_EQ(t.front_load_share, 0.5);
+    EXPECT_EQ(t.cornering_front, 5.0);
+    EXPECT_EQ(t.cornering_rear, 5.2);
+    EXPECT_EQ(t.lateral_limit, 2.0f);
+    EXPECT_EQ(t.traction_per_unit, 100.0f);
+    EXPECT_EQ(t.rolling_resistance, 30.0);
+    EXPECT_EQ(t.drag, 5.0);
+    EXPECT_EQ(t.slipping_grip, 0.5f);
 }
 
 TEST(State, InitStateGivesTheStartValues) {

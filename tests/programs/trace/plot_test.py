@@ -109,12 +109,73 @@ class FigureData(unittest.TestCase):
             ("slip front", start, [math.degrees(a) for a in c["slip_front"]]),
             ("slip rear", start, [math.degrees(a) for a in c["slip_rear"]]),
             ("sideslip", start, [math.degrees(a) for a in c["sideslip"]]),
+            ("yaw rate", end, [math.degrees(r) for r in c["angular_velocity"]]),
+            ("steer angle", start, [math.degrees(a) for a in c["steer_angle"]]),
         ]
         for label, xs, ys in cases:
             with self.subTest(series=label):
                 _, line = drawn[label]
                 np.testing.assert_allclose(line.get_xdata(), xs, rtol=1e-15, atol=1e-15)
                 np.testing.assert_allclose(line.get_ydata(), ys, rtol=1e-15, atol=0)
+
+    def test_lateral_acceleration_is_the_sideways_change_of_velocity(self):
+        # Row by row: the velocity's change over the step (from rest before the first row),
+        # into the body's right axis at the heading the step started from.
+        _, line = self.figure(self.text)["lateral acceleration"]
+        c = self.col
+        want, vx, vy, heading, time = [], 0.0, 0.0, 0.0, 0.0
+        for i in range(len(c["tick"])):
+            dt = c["time"][i] - time
+            ax, ay = (c["vx"][i] - vx) / dt, (c["vy"][i] - vy) / dt
+            want.append((ax * math.cos(heading) - ay * math.sin(heading)) / 9.8)
+            vx, vy, heading, time = c["vx"][i], c["vy"][i], c["heading"][i], c["time"][i]
+        np.testing.assert_allclose(line.get_xdata(), [t - STEP for t in c["time"]], atol=1e-15)
+        np.testing.assert_allclose(line.get_ydata(), want, rtol=1e-9, atol=1e-9)
+        # In the turn right the car is pushed right, up to the clamp of both axles (2 g).
+        self.assertGreater(max(want), 1.8)
+        self.assertLess(max(want), 2.05)
+
+    def test_key_events_are_marked_where_the_controls_changed(self):
+        drawn = self.figure(self.text)
+        c = self.col
+        keys = ("throttle", "brake", "steer_angle", "front_slip", "rear_slip", "scale")
+        want = [c["time"][i] - STEP for i in range(len(c["tick"]))
+                if any(c[k][i] != (c[k][i - 1] if i else (20.0 if k == "scale" else 0.0))
+                       for k in keys)]
+        # The drift's taps: throttle 60 at the start, the steering at 3 s, the rear slip at
+        # 4 s and the steering back (which also clears the slip) at 4.2 s.
+        np.testing.assert_allclose(want, [0.0, 3.0, 4.0, 4.2], atol=1e-9)
+        ax, lines = drawn["key events"]
+        got = sorted({round(seg[0][0], 9) for seg in lines.get_segments()})
+        np.testing.assert_allclose(got, want, atol=1e-9)
+        self.assertEqual("speed |(vx, vy)| and forward speed", ax.get_title())
+
+    def test_a_spike_does_not_flatten_the_rest_and_is_marked(self):
+        # Steered from rest: the slip angles and the yaw rate jump about while the car creeps
+        # off, then settle to a few degrees on a circle.
+        script = b"key right 1\nkey up 3\ntick 1500\n"
+        text = subprocess.run([TRACE_TOOL], input=script, capture_output=True, check=True,
+                              timeout=60).stdout.decode("ascii")
+        c = columns(text)
+        slips = [math.degrees(a) for k in ("slip_front", "slip_rear", "sideslip")
+                 for a in c[k]]
+        drawn = self.figure(text)
+        ax, clipped = drawn["clipped (slip angles and sideslip)"]
+        low, high = ax.get_ylim()
+        self.assertGreater(max(abs(a) for a in slips), 90)  # the spike
+        settled = [math.degrees(c["slip_rear"][i]) for i in range(500, 1500)]
+        self.assertLess(high - low, 30)  # not flattened under the spike
+        self.assertTrue(all(low < a < high for a in settled))
+        beyond = sum(1 for a in slips if not low <= a <= high)
+        self.assertEqual(beyond, len(clipped.get_offsets()))
+        self.assertTrue(all(y in (low, high) for _, y in clipped.get_offsets()))
+        texts = [t.get_text() for t in ax.texts]
+        self.assertEqual([f"full extent {min(slips):.4g} to {max(slips):.4g} deg"], texts)
+        # A drive without spikes keeps its full extent and has no marks.
+        drift = self.figure(self.text)
+        ax, _ = drift["slip front"]
+        self.assertNotIn("clipped (slip angles and sideslip)", drift)
+        self.assertLess(ax.get_ylim()[0], min(math.degrees(a) for a in self.col["slip_rear"]))
 
     def test_lateral_force_against_slip_angle_split_by_the_slip_switch(self):
         drawn = self.figure(self.text)
@@ -176,7 +237,7 @@ class Files(unittest.TestCase):
             data = f.read()
         self.assertEqual(b"\x89PNG\r\n\x1a\n", data[:8])
         self.assertEqual(b"IHDR", data[12:16])
-        self.assertEqual((1200, 900), (int.from_bytes(data[16:20], "big"),
+        self.assertEqual((1200, 1300), (int.from_bytes(data[16:20], "big"),
                                        int.from_bytes(data[20:24], "big")))
         root = ElementTree.parse(svg).getroot()
         self.assertEqual("{http://www.w3.org/2000/svg}svg", root.tag)
@@ -196,7 +257,7 @@ class Files(unittest.TestCase):
         self.plot_ok(["-", "-o", from_stdin], stdin=self.text.encode())
         from matplotlib import image
         first, second = image.imread(from_file), image.imread(from_stdin)
-        self.assertEqual((900, 1200, 4), first.shape)
+        self.assertEqual((1300, 1200, 4), first.shape)
         # The title names the source; below it the pictures are the same pixel for pixel.
         title_rows = 30
         self.assertFalse(np.array_equal(first[:title_rows], second[:title_rows]))
