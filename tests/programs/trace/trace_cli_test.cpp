@@ -1,5 +1,6 @@
 // End-to-end tests of the rollvex-trace executable: scripts in, CSV rows or frame listings
 // out, exit statuses, messages, hostile input and failing output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -1119,4 +1121,35 @@ TEST(TracePictures, OutputsGoWhereTheirNamesLead) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat((dir / "kept.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A video for a FIFO is encoded in the temporary folder (the encoder seeks in its file) and
+// copied in: the reader gets the whole video, and nothing is left in that folder.
+TEST(TracePictures, AVideoIntoAFifoReachesItsReader) {
+    if (find_on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg on PATH";
+    }
+    TempDir dir;
+    TempDir temp;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string fifo = dir / "live.mkv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = read_file(fifo); });
+    ChildResult r = run_child("/bin/sh",
+                              {"-c", "TMPDIR=\"$1\" exec \"$0\" --frame 64x48 --video \"$2\"",
+                               trace_exe, temp.path, fifo},
+                              "tick 5\n", ChildStdout::captured, 120.0);
+    // A run that never opened the FIFO must not leave the reader waiting for ever: an end of
+    // file for it (no reader left, once it has read the video: then this open fails).
+    const int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) {
+        close(release);
+    }
+    reader.join();
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(got.substr(0, 4), "\x1a\x45\xdf\xa3"); // a whole Matroska file, from its start
+    EXPECT_GT(got.size(), 200u);
+    EXPECT_EQ(temp.names(), std::vector<std::string>{});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"live.mkv"});
 }
