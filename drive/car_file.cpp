@@ -464,4 +464,50 @@ bool load_car_file(const std::string& path, CarType& type, std::string& message)
     return true;
 }
 
+namespace {
+
+// The parameter's key, or null with the message a file's unknown key gets (without its place).
+const CarFileKey* known_key(std::string_view key, std::string& message) {
+    const CarFileKey* known = find_key(key);
+    if (known == nullptr) {
+        message = "unknown key " + quote_word(key) + " (the keys: " + key_list() + ")";
+    }
+    return known;
+}
+
+// The value as its one line of a car file, read by the file's own rules: "KEY = NUMBER".
+bool set_from_number(CarType& type, const CarFileKey& key, const std::string& number,
+                     std::string& message) {
+    const std::string text = std::string(key.name) + " = " + number + "\n";
+    std::string fault = "cannot read " + quote_word(number) + " as a number";
+    CarType result = type;
+    try {
+        const toml::table table = toml::parse(text, "value");
+        const toml::node* node = table.get(key.name);
+        if (node != nullptr && car_value(*node, text, key, result, fault)) {
+            type = result;
+            return true;
+        }
+    } catch (const toml::parse_error&) {
+        // the fault above
+    }
+    message = std::string(key.name) + ": " + fault;
+    return false;
+}
+
+} // namespace
+
+bool set_car_parameter(CarType& type, std::string_view key, double value, std::string& message) {
+    const CarFileKey* known = known_key(key, message);
+    // The shortest digits that read back as the double: what a file holding the same number
+    // would say (TOML writes inf and nan as C does).
+    return known != nullptr && set_from_number(type, *known, number_text(value), message);
+}
+
+bool set_car_parameter(CarType& type, std::string_view key, std::int64_t value,
+                       std::string& message) {
+    const CarFileKey* known = known_key(key, message);
+    return known != nullptr && set_from_number(type, *known, std::to_string(value), message);
+}
+
 } // namespace rollvex

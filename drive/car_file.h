@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sim/state.h"
 
@@ -72,5 +74,12 @@ constexpr std::size_t car_file_max_nesting = 32;
 // file's form, "cannot open PATH: ..." and "cannot read PATH: ..." for the file
 // itself.
 bool load_car_file(const std::string& path, CarType& type, std::string& message);
+
+// One parameter given by its key outside a file, checked by the same rules as a file's value
+// (a double as a TOML float, an int64 as a TOML integer). On a fault type is left as it was and
+// message is "KEY: ..." for a bad value, "unknown key 'KEY' (the keys: ...)" for a bad key.
+bool set_car_parameter(CarType& type, std::string_view key, double value, std::string& message);
+bool set_car_parameter(CarType& type, std::string_view key, std::int64_t value,
+                       std::string& message);
 
 } // namespace rollvex

@@ -48,6 +48,9 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands,
             result.stopped = true;
             break;
         }
+        if (outputs.row != nullptr) {
+            outputs.row(outputs.row_context, outputs.first_tick + result.ticks, state);
+        }
         if (outputs.rows != nullptr) {
             char* out = output_room(*outputs.rows, csv_row_max);
             if (out == nullptr) {

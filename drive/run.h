@@ -31,6 +31,10 @@ struct RunOutputs {
     AppState* shown = nullptr;
     // Asked after every tick: true ends the run there (stopped), as an interruption does.
     bool (*stop)() = nullptr;
+    // Called after every tick with its number (counted on from first_tick) and the state, for
+    // a caller that keeps the rows as values instead of text.
+    void (*row)(void* context, std::uint64_t tick, const AppState& state) = nullptr;
+    void* row_context = nullptr;
 };
 
 // Every tick drawn as the window's timer event draws it (clear, tick, draw), for a run that

@@ -1,0 +1,38 @@
+// One car as the module holds it: the shared state of a window's run and its tick count, made
+// from the built-in car, a car file and keyword parameters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <pybind11/pybind11.h>
+
+#include "sim/state.h"
+
+namespace rollvex_py {
+
+struct CarRun {
+    std::unique_ptr<AppState> state;
+    std::uint64_t ticks = 0; // ticks since the car was made: the rows' tick column
+};
+
+// A fresh run from start-up with the car type. The state is a large record, kept on the heap.
+CarRun start_run(const CarType& type);
+
+// Every field of from into to, the car's type pointer left at to's own type.
+void copy_state(const AppState& from, AppState& to);
+
+// The built-in car, then the file's parameters (a str or os.PathLike, or None), then the
+// keyword parameters; a fault is a ValueError with the car file's message, a wrong type a
+// TypeError.
+CarType make_car_type(const pybind11::object& file, const pybind11::dict& parameters);
+
+// A key given by name (any case) or code: a str or an int in 0 ... 2^32-1.
+std::uint32_t key_code(const pybind11::handle& key);
+
+// A count of key events or ticks: a whole number from 0 to the scripts' limit.
+std::uint64_t event_count(const pybind11::handle& count, const char* what);
+
+void bind_car(pybind11::module_& m);
+
+} // namespace rollvex_py

@@ -1,0 +1,17 @@
+// The extension module _rollvex: the car model, its key handler, scripts and frames for
+// Python, with the package rollvex around it.
+#include <pybind11/pybind11.h>
+
+#include "car.h"
+#include "columns.h"
+#include "run_script.h"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_rollvex, m) {
+    m.doc() = "The car model stepped from Python: cars, scripts and frames.";
+    rollvex_py::bind_car(m);
+    rollvex_py::bind_run_script(m);
+    m.attr("row_dtype") = rollvex_py::row_dtype();
+    m.attr("report_dtype") = rollvex_py::report_dtype();
+}

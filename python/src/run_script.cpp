@@ -1,0 +1,89 @@
+// run_script: the script read by the trace tool's reader and run by its runner from start-up,
+// each tick's row written into a structured array, the last frame rasterized when asked for.
+#include "run_script.h"
+
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+
+#include "app/timer_event.h"
+#include "car.h"
+#include "columns.h"
+#include "frame.h"
+#include "tools/trace/run.h"
+#include "tools/trace/script.h"
+
+namespace py = pybind11;
+
+namespace rollvex_py {
+
+namespace {
+
+struct Rows {
+    unsigned char* data = nullptr;
+    std::size_t bytes = 0; // of one row
+};
+
+void keep_row(void* context, std::uint64_t tick, const AppState& state) {
+    Rows& rows = *static_cast<Rows*>(context);
+    write_row(rows.data + (tick - 1) * rows.bytes, tick, state);
+}
+
+std::vector<Command> read_commands(const std::string& text) {
+    std::vector<Command> commands;
+    ScriptError error;
+    if (!parse_script(text, commands, error)) {
+        throw py::value_error("script line " + std::to_string(error.line) + ": " + error.message);
+    }
+    return commands;
+}
+
+// The rows and, when width is not 0, the last frame (else None).
+py::tuple run(const std::string& text, const CarRun& car, int width, int height) {
+    const std::vector<Command> commands = read_commands(text);
+    CarRun run = start_run(car.state->car_type);
+    py::array rows(row_dtype(),
+                   std::vector<py::ssize_t>{static_cast<py::ssize_t>(script_ticks(commands))});
+    Rows sink_rows{static_cast<unsigned char*>(rows.mutable_data()), row_bytes()};
+    RunOutputs outputs;
+    outputs.row = keep_row;
+    outputs.row_context = &sink_rows;
+    AppState shown; // the state the window showed last: the one the frame draws
+    outputs.shown = &shown;
+    RunResult result;
+    {
+        py::gil_scoped_release free;
+        result = run_commands(*run.state, commands, outputs);
+    }
+    if (result.ticks < script_ticks(commands)) { // ended by Esc
+        rows = rows[py::slice(0, static_cast<py::ssize_t>(result.ticks), 1)].attr("copy")();
+    }
+    py::object frame = py::none();
+    if (width > 0) {
+        DrawingSurface ops;
+        draw_timer_frame(shown, ops, width, height);
+        frame = rasterized_array(ops, width, height);
+    }
+    return py::make_tuple(rows, frame);
+}
+
+} // namespace
+
+void bind_run_script(py::module_& m) {
+    m.def(
+        "_run_script",
+        [](const py::bytes& script, const CarRun& car, const py::object& frame) {
+            int width = 0;
+            int height = 0;
+            if (!frame.is_none()) {
+                const py::tuple size = frame;
+                width = frame_side(size[0], "width");
+                height = frame_side(size[1], "height");
+            }
+            return run(script, car, width, height);
+        },
+        py::arg("script"), py::arg("car"), py::arg("frame"));
+}
+
+} // namespace rollvex_py
