@@ -41,11 +41,15 @@ bool replay_finished(const Replay& replay) {
     return replay.commands == nullptr || replay.command >= replay.commands->size();
 }
 
-bool next_replay_key(Replay& replay, std::uint32_t& key_code) {
+bool next_replay_event(Replay& replay, Command& event) {
     if (replay_finished(replay) || (*replay.commands)[replay.command].kind == CommandKind::tick) {
         return false;
     }
-    key_code = (*replay.commands)[replay.command].key_code;
+    event = (*replay.commands)[replay.command];
+    event.count = 1;
+    if (event.kind == CommandKind::tap) {
+        event.kind = CommandKind::key;
+    }
     advance(replay);
     return true;
 }

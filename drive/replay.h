@@ -23,9 +23,10 @@ Replay start_replay(const std::vector<Command>& commands);
 // True once every command has been played: the keyboard takes over.
 bool replay_finished(const Replay& replay);
 
-// The next key event when it comes before the next tick (a tap gives its press, then its
-// release). False when the next thing is a tick or the script is over.
-bool next_replay_key(Replay& replay, std::uint32_t& key_code);
+// The next key event or control setting when it comes before the next tick: a key command of
+// count 1 (a tap gives its press, then its release) or the set command. False when the next
+// thing is a tick or the script is over.
+bool next_replay_event(Replay& replay, Command& event);
 
 // Takes one tick when the next thing is a tick. False when a key event comes first or the
 // script is over.

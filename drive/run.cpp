@@ -18,14 +18,18 @@ RunResult run_commands(AppState& state, const std::vector<Command>& commands,
     // True while the state is still the one the window last showed: no key event since.
     bool shown_current = true;
     Replay replay = start_replay(commands);
-    std::uint32_t key_code = 0;
+    Command event;
     while (!replay_finished(replay)) {
-        if (next_replay_key(replay, key_code)) {
+        if (next_replay_event(replay, event)) {
             if (outputs.shown != nullptr && shown_current) {
                 *outputs.shown = state;
                 shown_current = false;
             }
-            if (handle_key(state, key_code)) {
+            if (event.kind == CommandKind::set) {
+                set_control(state, event.control, set_value(event));
+                continue;
+            }
+            if (handle_key(state, event.key_code)) {
                 result.quit = true;
                 return result;
             }

@@ -1,7 +1,10 @@
 // Trace script reading: lines split into words, commands checked and their total work counted.
 #include "drive/script.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "controls/key_names.h"
@@ -29,6 +32,16 @@ int digit_value(char c, unsigned base) {
         }
     }
     return -1;
+}
+
+// The controls' names for messages: "steer, throttle, ...".
+std::string control_list() {
+    std::string list;
+    for (std::size_t i = 0; i < control_count; ++i) {
+        list += (i == 0 ? "" : ", ");
+        list += control_infos[i].name;
+    }
+    return list;
 }
 
 bool fail(ScriptReader& reader, std::string message) {
@@ -91,6 +104,56 @@ bool add_command(ScriptReader& reader, Command command) {
     return true;
 }
 
+// A control's value: a decimal number (as C's strtof reads it: 0.07, -1e-3, 35) rounded to the
+// nearest float, inside the control's range.
+bool parse_control_value(const ControlInfo& info, std::string_view word, float& value,
+                         std::string& message) {
+    const char* end = word.data() + word.size();
+    const std::from_chars_result r = std::from_chars(word.data(), end, value);
+    const bool finite_text = r.ec != std::errc::invalid_argument && r.ptr == end &&
+                             std::isfinite(value) && word.find_first_of("nNiI") == word.npos;
+    if (!finite_text || r.ec == std::errc::result_out_of_range) {
+        message = std::string(info.name) + " value " + quote_word(word) +
+                  " is not a decimal number in the float range";
+        return false;
+    }
+    if (!control_value_ok(info.control, value)) {
+        char low[32];
+        char high[32];
+        std::snprintf(low, sizeof low, "%.9g", static_cast<double>(info.low));
+        std::snprintf(high, sizeof high, "%.9g", static_cast<double>(info.high));
+        message = std::string(info.name) + " value " + quote_word(word) +
+                  (info.switch_only ? std::string(" is not 0 or 1")
+                                    : std::string(" is outside ") + low + " ... " + high);
+        return false;
+    }
+    return true;
+}
+
+// "set CONTROL VALUE".
+bool parse_set(ScriptReader& reader, const std::string_view (&words)[max_words], std::size_t n) {
+    if (n < 2) {
+        return fail(reader, "missing control after 'set' (" + control_list() + ")");
+    }
+    const ControlInfo* info = find_control(words[1]);
+    if (info == nullptr) {
+        return fail(reader,
+                    "unknown control " + quote_word(words[1]) + " (" + control_list() + ")");
+    }
+    if (n < 3) {
+        return fail(reader, "missing value after 'set " + std::string(info->name) + "'");
+    }
+    if (n > 3) {
+        return fail(reader, "unexpected word " + quote_word(words[3]) + " after the value");
+    }
+    float value = 0.0f;
+    std::string message;
+    if (!parse_control_value(*info, words[2], value, message)) {
+        return fail(reader, message);
+    }
+    return add_command(reader, set_command(info->control, value));
+}
+
 bool parse_line(ScriptReader& reader, std::string_view text) {
     std::string_view words[max_words];
     std::size_t n = split_words(text, words);
@@ -99,6 +162,9 @@ bool parse_line(ScriptReader& reader, std::string_view text) {
     }
     Command command;
     std::size_t count_at = 1;
+    if (equal_any_case(words[0], "set")) {
+        return parse_set(reader, words, n);
+    }
     if (equal_any_case(words[0], "tick")) {
         command.kind = CommandKind::tick;
     } else if (equal_any_case(words[0], "key") || equal_any_case(words[0], "tap")) {
@@ -112,8 +178,8 @@ bool parse_line(ScriptReader& reader, std::string_view text) {
         }
         count_at = 2;
     } else {
-        return fail(reader,
-                    "unknown command " + quote_word(words[0]) + " (expected key, tap or tick)");
+        return fail(reader, "unknown command " + quote_word(words[0]) +
+                                " (expected key, tap, tick or set)");
     }
     if (n > count_at) {
         std::string message;
@@ -139,6 +205,20 @@ bool end_line(ScriptReader& reader) {
 }
 
 } // namespace
+
+Command set_command(Control control, float value) {
+    Command command;
+    command.kind = CommandKind::set;
+    command.control = control;
+    std::memcpy(&command.key_code, &value, sizeof value);
+    return command;
+}
+
+float set_value(const Command& command) {
+    float value = 0.0f;
+    std::memcpy(&value, &command.key_code, sizeof value);
+    return value;
+}
 
 NumberResult parse_unsigned(std::string_view digits, unsigned base, std::uint64_t limit,
                             std::uint64_t& value) {
@@ -346,6 +426,14 @@ bool parse_script(std::string_view text, std::vector<Command>& commands, ScriptE
 }
 
 std::string format_command(const Command& command) {
+    if (command.kind == CommandKind::set) {
+        char text[64];
+        std::snprintf(text, sizeof text, "set %.*s %.9g\n",
+                      static_cast<int>(control_info(command.control).name.size()),
+                      control_info(command.control).name.data(),
+                      static_cast<double>(set_value(command)));
+        return text;
+    }
     std::string line = command.kind == CommandKind::key   ? "key"
                        : command.kind == CommandKind::tap ? "tap"
                                                           : "tick";

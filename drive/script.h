@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/direct_controls.h"
+
 namespace rollvex {
 
 // Largest count one command may carry. With the total below it keeps a run to hours, not days.
@@ -37,14 +39,20 @@ enum class CommandKind : std::uint8_t {
     key,  // count events of key_code
     tap,  // count taps of key_code, each a press and a release
     tick, // count ticks
+    set,  // one control set to a value (count is 1)
 };
 
 // A command: count events of one kind. A tap is a press and a release, two key events.
 struct Command {
     std::uint64_t count = 1;
-    std::uint32_t key_code = 0; // unused for tick
+    std::uint32_t key_code = 0; // key and tap; for set, the value's float bits
     CommandKind kind = CommandKind::tick;
+    Control control = Control::steer; // set only
 };
+
+// A set command, and its value back. The value must pass control_value_ok.
+Command set_command(Control control, float value);
+float set_value(const Command& command);
 
 // The first fault of a script: its line (from 1) and what is wrong, without the line prefix.
 struct ScriptError {
@@ -91,7 +99,8 @@ bool parse_key(std::string_view word, std::uint32_t& code, std::string& message)
 
 // The command as one script line, newline included, that the reader gives back as it is: the
 // kind, the key's name (its code as 0xNN when it has none), and the count, left out after a
-// single key event or tap: "key up", "tap f1 3", "key 0x41", "tick 1", "tick 12".
+// single key event or tap: "key up", "tap f1 3", "key 0x41", "tick 1", "tick 12"; a set value
+// with the digits that give the same float (%.9g): "set steer 0.0700000003".
 std::string format_command(const Command& command);
 
 // A word as quoted in a message: printable ASCII as it is, other bytes as \xNN, cut after

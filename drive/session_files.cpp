@@ -62,6 +62,14 @@ void record_key(SessionFiles& files, std::uint32_t key_code) {
     std::fputs(format_command(Command{1, key_code, CommandKind::key}).c_str(), files.script.file);
 }
 
+void record_control(SessionFiles& files, Control control, float value) {
+    if (!recording(files)) {
+        return;
+    }
+    flush_ticks(files);
+    std::fputs(format_command(set_command(control, value)).c_str(), files.script.file);
+}
+
 void record_tick(SessionFiles& files, const AppState& state) {
     ++files.ticks;
     ++files.pending_ticks;

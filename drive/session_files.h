@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/direct_controls.h"
 #include "drive/output.h"
 #include "drive/staged_file.h"
 #include "sim/state.h"
@@ -29,6 +30,9 @@ bool open_session_files(SessionFiles& files, const std::string& script_path,
 
 // A key event, as it reached the key handler.
 void record_key(SessionFiles& files, std::uint32_t key_code);
+
+// A control set by a replayed script, as it reached the state.
+void record_control(SessionFiles& files, Control control, float value);
 
 // A tick that ran, with the state after it.
 void record_tick(SessionFiles& files, const AppState& state);

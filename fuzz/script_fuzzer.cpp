@@ -2,8 +2,9 @@
 // pieces (1 to 16 bytes, or whole) and lowers the byte and command bounds so that they are
 // reached; the second byte seeds the piece lengths. Read in pieces, a script must give exactly
 // what it gives read whole: the same commands or the same fault at the same line. Commands
-// always carry a count, their work stays within the bound, the writer's lines read back as the
-// same commands, and a fault's message is one line of printable ASCII.
+// always carry a count, their work stays within the bound, a set value stays within its range,
+// the writer's lines read back as the same commands, and a fault's message is one line of
+// printable ASCII.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,7 @@ std::string describe(const ScriptReader& reader, bool ok) {
     std::string out;
     for (const Command& c : reader.commands) {
         out += std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.key_code) + " " +
-               std::to_string(c.count) + ";";
+               std::to_string(static_cast<int>(c.control)) + " " + std::to_string(c.count) + ";";
     }
     return out;
 }
@@ -83,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             work += c.kind == CommandKind::tap ? 2 * c.count : c.count;
         }
+        for (const Command& c : whole.commands) {
+            if (c.kind == CommandKind::set && !control_value_ok(c.control, set_value(c))) {
+                fail("a set value outside its range: " + format_command(c));
+            }
+        }
         if (work > max_total_work || work != whole.total_work) {
             fail("work " + std::to_string(work) + " against " + std::to_string(whole.total_work));
         }
@@ -93,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const Command& c : whole.commands) {
             written += format_command(c);
         }
-        ScriptReader again;
+        ScriptReader again; // the bounds as they come: a value may be written longer
         if (!read_whole(again, written.data(), written.size()) ||
             describe(again, true) != describe(whole, true)) {
             fail("the written script \"" + written + "\" reads back as \"" + describe(again, true) +

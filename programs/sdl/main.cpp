@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/direct_controls.h"
 #include "controls/keys.h"
 #include "display/raster/text_font.h"
 #include "drive/replay.h"
@@ -103,9 +104,14 @@ void on_timer(Program& p) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    std::uint32_t key_code = 0;
-    while (p.running && next_replay_key(p.replay, key_code)) {
-        deliver_key(p, key_code);
+    Command event;
+    while (p.running && next_replay_event(p.replay, event)) {
+        if (event.kind == CommandKind::set) {
+            record_control(p.files, event.control, set_value(event));
+            set_control(*p.state, event.control, set_value(event));
+        } else {
+            deliver_key(p, event.key_code);
+        }
     }
     PixelView view;
     if (!p.running || !begin_frame(p.window, view)) {

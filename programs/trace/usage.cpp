@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/direct_controls.h"
 #include "controls/key_names.h"
 #include "drive/car_file.h"
 #include "drive/script.h"
@@ -71,6 +72,24 @@ std::string wrap(const std::string& text, std::size_t column, std::size_t indent
 std::string entry(const std::string& name, const std::string& unit, const std::string& meaning) {
     const std::string head = "  " + pad(name, name_width) + pad(unit, unit_width);
     return head + wrap(meaning, head.size(), 2 + name_width + unit_width);
+}
+
+// The controls of set with their ranges: "steer -0.883572876 ... 0.883572876 (rad), ...".
+std::string controls_text() {
+    std::string text;
+    for (std::size_t i = 0; i < control_count; ++i) {
+        const ControlInfo& c = control_infos[i];
+        char range[80];
+        if (c.switch_only) {
+            std::snprintf(range, sizeof range, " 0 or 1");
+        } else {
+            std::snprintf(range, sizeof range, " %.9g to %.9g", static_cast<double>(c.low),
+                          static_cast<double>(c.high));
+        }
+        text += (i == 0 ? "" : ", ") + std::string(c.name) + range;
+        text += c.control == Control::steer ? " (rad, positive to the right)" : "";
+    }
+    return text;
 }
 
 std::string columns_text() {
@@ -145,10 +164,17 @@ std::string usage_text() {
         "  key K [N]   N key events of K (default 1); one event is one press or one\n"
         "              release, and the key handler treats both alike\n"
         "  tap K [N]   N taps of K, each a press and a release: 2N events\n"
-        "  tick [N]    N ticks (default 1), each what one timer event does to the state\n";
+        "  tick [N]    N ticks (default 1), each what one timer event does to the state\n"
+        "  set C V     control C set to the value V, a decimal number read to the nearest\n"
+        "              float; nothing else changes (a key also releases the brake and\n"
+        "              the slip switches)\n";
     u += wrap("K is a name: " + key_names_text() +
                   ", or a key code in decimal or 0x hex, from 0 to 0xffffffff. Esc ends the run "
                   "where it occurs, as it ends the program; the rest of the script is not run.",
+              0, 0);
+    u += wrap("C is a control, with the values it takes: " + controls_text() +
+                  ". The keys reach the ends of each range; a value written with 9 "
+                  "significant digits (%.9g) reads back exactly.",
               0, 0);
     u += "\n";
     u += wrap("The whole script is checked before anything runs. Limits: a count of at most " +

@@ -1,6 +1,8 @@
 // The Car class: key events, ticks, the state as records, snapshots and frames.
 #include "car.h"
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -8,17 +10,24 @@
 
 #include "arguments.h"
 #include "columns.h"
+#include "controls/direct_controls.h"
 #include "controls/keys.h"
+#include "drive/car_file.h"
+#include "drive/script.h"
 #include "frame.h"
 #include "sim/tick.h"
-#include "tools/trace/car_file.h"
-#include "tools/trace/script.h"
 
 namespace py = pybind11;
 
 namespace rollvex_py {
 
 namespace {
+
+std::string number_text(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
 
 // Above this many ticks a call lets other Python threads run while it steps.
 constexpr std::uint64_t ticks_without_gil = 1000;
@@ -48,6 +57,84 @@ void set_parameter(CarType& type, const std::string& key, const py::handle& valu
 }
 
 } // namespace
+
+void record(CarRun& car, const Command& command) {
+    if (!car.recording || command.count == 0) {
+        return;
+    }
+    if (!car.log.empty() && command.kind != CommandKind::set) {
+        Command& last = car.log.back();
+        if (last.kind == command.kind && last.key_code == command.key_code) {
+            last.count += command.count;
+            return;
+        }
+    }
+    car.log.push_back(command);
+}
+
+// The log as a script, checked against the scripts' limits so that it replays.
+std::string recorded_script(const CarRun& car) {
+    if (!car.recording) {
+        throw py::value_error("this car keeps no script: make it with Car(..., record=True)");
+    }
+    std::string text;
+    std::uint64_t work = 0;
+    for (Command c : car.log) {
+        work += c.kind == CommandKind::tap ? 2 * c.count : c.count;
+        // A long run is written in commands of at most max_count.
+        while (c.count > max_count) {
+            Command part = c;
+            part.count = max_count;
+            text += format_command(part);
+            c.count -= max_count;
+        }
+        text += format_command(c);
+    }
+    if (work > max_total_work) {
+        throw py::value_error("the drive has " + std::to_string(work) +
+                              " key events and ticks, more than a script may hold (" +
+                              std::to_string(max_total_work) + ")");
+    }
+    return text;
+}
+
+// The keyword arguments of set(), all checked before any is applied.
+void set_controls(CarRun& car, const py::kwargs& values) {
+    std::vector<Command> settings;
+    for (const auto& item : values) {
+        const std::string name = py::str(item.first).cast<std::string>();
+        const ControlInfo* info = find_control(name);
+        if (info == nullptr || info->name != name) {
+            std::string list;
+            for (std::size_t i = 0; i < control_count; ++i) {
+                list += (i == 0 ? "" : ", ") + std::string(control_infos[i].name);
+            }
+            throw py::type_error("unknown control '" + name + "' (the controls: " + list + ")");
+        }
+        if (!PyFloat_Check(item.second.ptr()) && !PyLong_Check(item.second.ptr()) &&
+            !py::isinstance(item.second, py::module_::import("numpy").attr("number")) &&
+            !py::isinstance(item.second, py::module_::import("numpy").attr("bool_"))) {
+            throw py::type_error(name + " must be a number, not " + type_name(item.second));
+        }
+        const double given = item.second.cast<double>();
+        const float value = static_cast<float>(given);
+        if (!std::isfinite(given)) {
+            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() +
+                                  " is not finite");
+        }
+        if (!control_value_ok(info->control, value)) {
+            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() +
+                                  (info->switch_only ? " is not 0 or 1"
+                                                     : " is outside " + number_text(info->low) +
+                                                           " ... " + number_text(info->high)));
+        }
+        settings.push_back(set_command(info->control, value));
+    }
+    for (const Command& c : settings) {
+        set_control(*car.state, c.control, set_value(c));
+        record(car, c);
+    }
+}
 
 CarRun start_run(const CarType& type) {
     CarRun run;
@@ -116,30 +203,42 @@ void bind_car(py::module_& m) {
     py::class_<Snapshot>(m, "Snapshot", "A car's whole state at one moment, for Car.restore().");
 
     py::class_<CarRun>(m, "Car")
-        .def(py::init([](const py::object& file, const py::kwargs& parameters) {
-                 return start_run(make_car_type(file, parameters));
+        .def(py::init([](const py::object& file, bool record, const py::kwargs& parameters) {
+                 CarRun run = start_run(make_car_type(file, parameters));
+                 run.recording = record;
+                 return run;
              }),
-             py::arg("car_file") = py::none())
+             py::arg("car_file") = py::none(), py::kw_only(), py::arg("record") = false)
+        .def("set", &set_controls)
+        .def("script", &recorded_script)
         .def(
             "key",
             [](CarRun& car, const py::handle& key, const py::handle& count) {
-                const std::uint32_t code = key_code(key);
+                Command command;
+                command.kind = CommandKind::key;
+                command.key_code = key_code(key);
+                command.count = event_count(count, "count");
                 bool quit = false;
-                for (std::uint64_t i = event_count(count, "count"); i > 0; --i) {
-                    quit = handle_key(*car.state, code) || quit;
+                for (std::uint64_t i = command.count; i > 0; --i) {
+                    quit = handle_key(*car.state, command.key_code) || quit;
                 }
+                record(car, command);
                 return quit;
             },
             py::arg("key"), py::arg("count") = 1)
         .def(
             "tap",
             [](CarRun& car, const py::handle& key, const py::handle& count) {
-                const std::uint32_t code = key_code(key);
+                Command command;
+                command.kind = CommandKind::tap;
+                command.key_code = key_code(key);
+                command.count = event_count(count, "count");
                 bool quit = false;
-                for (std::uint64_t i = event_count(count, "count"); i > 0; --i) {
-                    quit = handle_key(*car.state, code) || quit;
-                    quit = handle_key(*car.state, code) || quit;
+                for (std::uint64_t i = command.count; i > 0; --i) {
+                    quit = handle_key(*car.state, command.key_code) || quit;
+                    quit = handle_key(*car.state, command.key_code) || quit;
                 }
+                record(car, command);
                 return quit;
             },
             py::arg("key"), py::arg("count") = 1)
@@ -158,6 +257,11 @@ void bind_car(py::module_& m) {
                     }
                 }
                 car.ticks += n;
+                if (car.recording) {
+                    Command command;
+                    command.count = n;
+                    record(car, command);
+                }
             },
             py::arg("n") = 1)
         .def_property_readonly("ticks", [](const CarRun& car) { return car.ticks; })
@@ -179,6 +283,8 @@ void bind_car(py::module_& m) {
                  Snapshot snapshot{start_run(car.state->car_type)};
                  copy_state(*car.state, *snapshot.run.state);
                  snapshot.run.ticks = car.ticks;
+                 snapshot.run.recording = car.recording;
+                 snapshot.run.log = car.log;
                  return snapshot;
              })
         .def(
@@ -186,6 +292,10 @@ void bind_car(py::module_& m) {
             [](CarRun& car, const Snapshot& snapshot) {
                 copy_state(*snapshot.run.state, *car.state);
                 car.ticks = snapshot.run.ticks;
+                // A recording goes back to the snapshot's script, or starts at it without one.
+                if (car.recording) {
+                    car.log = snapshot.run.recording ? snapshot.run.log : std::vector<Command>{};
+                }
             },
             py::arg("snapshot"))
         .def(

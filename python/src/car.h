@@ -4,17 +4,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
+#include "drive/script.h"
 #include "sim/state.h"
 
 namespace rollvex_py {
 
 struct CarRun {
     std::unique_ptr<AppState> state;
-    std::uint64_t ticks = 0; // ticks since the car was made: the rows' tick column
+    std::uint64_t ticks = 0;  // ticks since the car was made: the rows' tick column
+    bool recording = false;   // every call kept in log, for script()
+    std::vector<Command> log; // runs of the same key or of ticks joined into one command
 };
+
+// Appends a command that has been applied to the log, when recording.
+void record(CarRun& car, const Command& command);
 
 // A fresh run from start-up with the car type. The state is a large record, kept on the heap.
 CarRun start_run(const CarType& type);

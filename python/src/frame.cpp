@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/timer_event.h"
 #include "arguments.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
-#include "tools/trace/options.h"
+#include "drive/timer_event.h"
+#include "drive/timing.h"
 
 namespace py = pybind11;
 

@@ -7,12 +7,12 @@
 
 #include <pybind11/numpy.h>
 
-#include "app/timer_event.h"
 #include "car.h"
 #include "columns.h"
+#include "drive/run.h"
+#include "drive/script.h"
+#include "drive/timer_event.h"
 #include "frame.h"
-#include "tools/trace/run.h"
-#include "tools/trace/script.h"
 
 namespace py = pybind11;
 

@@ -24,19 +24,21 @@ std::vector<Command> parsed(const std::string& text) {
 } // namespace
 
 TEST(Replay, KeysComeBeforeTheTickTheyPrecedeAndTapsAsPressAndRelease) {
-    const std::vector<Command> commands = parsed("key up\ntap f1 2\ntick 2\nkey 0x41\ntick\n");
+    const std::vector<Command> commands =
+        parsed("key up\ntap f1 2\ntick 2\nkey 0x41\nset steer -0.25\ntick\n");
     Replay r = start_replay(commands);
     std::vector<std::string> seen;
     // Three timer events' worth, as the window plays them: keys first, then one tick.
     for (int event = 0; event < 4; ++event) {
-        std::uint32_t code = 0;
-        while (next_replay_key(r, code)) {
-            seen.push_back("key " + std::to_string(code));
+        Command e;
+        while (next_replay_event(r, e)) {
+            seen.push_back(format_command(e));
         }
         seen.push_back(take_replay_tick(r) ? "tick" : "no tick");
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"key 38", "key 112", "key 112", "key 112", "key 112",
-                                              "tick", "tick", "key 65", "tick", "no tick"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"key up\n", "key f1\n", "key f1\n", "key f1\n",
+                                              "key f1\n", "tick", "tick", "key 0x41\n",
+                                              "set steer -0.25\n", "tick", "no tick"}));
     EXPECT_TRUE(replay_finished(r));
 }
 
@@ -44,8 +46,8 @@ TEST(Replay, AnEmptyScriptIsFinishedAtOnce) {
     const std::vector<Command> commands = parsed("# nothing\n\ntick 0\n");
     Replay r = start_replay(commands);
     EXPECT_TRUE(replay_finished(r));
-    std::uint32_t code = 0;
-    EXPECT_FALSE(next_replay_key(r, code));
+    Command code;
+    EXPECT_FALSE(next_replay_event(r, code));
     EXPECT_FALSE(take_replay_tick(r));
 
     // Commands made by hand may carry a count of 0: they stand for no event either.
@@ -53,6 +55,6 @@ TEST(Replay, AnEmptyScriptIsFinishedAtOnce) {
                                         Command{0, 0, CommandKind::tick}};
     Replay z = start_replay(zeros);
     EXPECT_TRUE(replay_finished(z));
-    EXPECT_FALSE(next_replay_key(z, code));
+    EXPECT_FALSE(next_replay_event(z, code));
     EXPECT_FALSE(take_replay_tick(z));
 }

@@ -180,3 +180,27 @@ TEST(TraceRun, FrameOfTheEndState) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
 }
+
+TEST(TraceRun, SetControlsChangeOnlyTheirOwnAndKeysActOnThem) {
+    auto state = started_state();
+    std::vector<Command> commands;
+    ScriptError error;
+    ASSERT_TRUE(parse_script("set steer -0.3\nset throttle 35\nset brake 12.5\n"
+                             "set front_slip 1\nset rear_slip 1\ntick 10\n",
+                             commands, error));
+    run_commands(*state, commands, nullptr);
+    EXPECT_EQ(state->car.steer_angle, -0.3f);
+    EXPECT_EQ(state->car.throttle, 35.0f);
+    EXPECT_EQ(state->car.brake, 12.5f);
+    EXPECT_TRUE(state->front_slip && state->rear_slip);
+    // A key then does what it always does: its action from the set value, and the brake and
+    // the switches released.
+    ASSERT_TRUE(parse_script("tap right\nkey up", commands, error));
+    run_commands(*state, commands, nullptr);
+    const double step = 3.14159265358979323846 / 32;
+    const float one = static_cast<float>(static_cast<double>(-0.3f) + step);
+    EXPECT_EQ(state->car.steer_angle, static_cast<float>(static_cast<double>(one) + step));
+    EXPECT_EQ(state->car.throttle, 45.0f);
+    EXPECT_EQ(state->car.brake, 0.0f);
+    EXPECT_FALSE(state->front_slip || state->rear_slip);
+}

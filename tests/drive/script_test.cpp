@@ -18,9 +18,20 @@ using namespace rollvex;
 
 namespace {
 
+std::string single_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
 std::string describe(const std::vector<Command>& commands) {
     std::ostringstream out;
     for (const Command& c : commands) {
+        if (c.kind == CommandKind::set) {
+            out << "set " << control_info(c.control).name << " " << single_text(set_value(c))
+                << ";";
+            continue;
+        }
         const char* kind = c.kind == CommandKind::key   ? "key"
                            : c.kind == CommandKind::tap ? "tap"
                                                         : "tick";
@@ -67,7 +78,15 @@ TEST(TraceScript, GoodLinesGiveTheirCommands) {
         {"\vtick\f", "tick 1;"},
         {"tick # " + std::string(100000, 'x'), "tick 1;"}, // comments may be of any length
         {"tick #" + std::string("\0\xff\xfe\x01", 4), "tick 1;"},
-        {"tick" + std::string(4092, ' '), "tick 1;"}, // exactly the longest command part
+        {"tick" + std::string(4092, ' '), "tick 1;"},  // exactly the longest command part
+        {"set steer 0.07", "set steer 0.0700000003;"}, // the nearest float
+        {"SET Throttle 35\nset brake 100", "set throttle 35;set brake 100;"},
+        {"set brake 0.5e1", "set brake 5;"},
+        {"set steer -0", "set steer -0;"},
+        {"set steer 0.883572876\nset steer -.883572876",
+         "set steer 0.883572876;set steer -0.883572876;"},
+        {"set front_slip 1 # on\nset rear_slip 0", "set front_slip 1;set rear_slip 0;"},
+        {"set throttle 100.000001", "set throttle 100;"}, // rounds to 100 as a float
     };
     for (const Case& c : cases) {
         std::vector<Command> commands;
@@ -103,7 +122,7 @@ TEST(TraceScript, BadLinesNameTheLineAndTheFault) {
     const std::string total =
         "the script asks for more than 10000000000 key events and ticks in all";
     const Case cases[] = {
-        {"jump", 1, "unknown command 'jump' (expected key, tap or tick)"},
+        {"jump", 1, "unknown command 'jump' (expected key, tap, tick or set)"},
         {"tick\n# fine\nkey foo\ntick", 3, "unknown key name 'foo'"},
         {"key", 1, "missing key after 'key'"},
         {"TAP   # no key", 1, "missing key after 'TAP'"},
@@ -129,18 +148,36 @@ TEST(TraceScript, BadLinesNameTheLineAndTheFault) {
         {"key 12a", 1, "bad key code '12a' (expected decimal or 0x hex digits)"},
         {"key -1", 1, "bad key code '-1' (expected decimal or 0x hex digits)"},
         {"key escape", 1, "unknown key name 'escape'"},
-        {"tick\r\nbogus\r\n", 2, "unknown command 'bogus' (expected key, tap or tick)"},
-        {std::string("tick\0", 5), 1, "unknown command 'tick\\x00' (expected key, tap or tick)"},
-        {"\xff\xfe\x80", 1, "unknown command '\\xff\\xfe\\x80' (expected key, tap or tick)"},
+        {"tick\r\nbogus\r\n", 2, "unknown command 'bogus' (expected key, tap, tick or set)"},
+        {std::string("tick\0", 5), 1,
+         "unknown command 'tick\\x00' (expected key, tap, tick or set)"},
+        {"\xff\xfe\x80", 1, "unknown command '\\xff\\xfe\\x80' (expected key, tap, tick or set)"},
         {"key 'up'", 1, "unknown key name '\\x27up\\x27'"},
         {std::string(100, 'a'), 1,
-         "unknown command '" + std::string(40, 'a') + "...' (expected key, tap or tick)"},
+         "unknown command '" + std::string(40, 'a') + "...' (expected key, tap, tick or set)"},
         {"tick\n" + std::string(4097, ' ') + "tick", 2,
          "line too long (more than 4096 bytes before any comment)"},
         {"tick 4000000000\ntick 4000000000\ntick 4000000000\n", 3, total},
         {"tap up 5000000001", 1, total}, // a tap is two events
         {"tick 10000000000\nkey up", 2, total},
-        {"tick 1\ntick 1\nthen", 3, "unknown command 'then' (expected key, tap or tick)"},
+        {"tick 1\ntick 1\nthen", 3, "unknown command 'then' (expected key, tap, tick or set)"},
+        {"set", 1, "missing control after 'set' (steer, throttle, brake, front_slip, rear_slip)"},
+        {"set wheel 1", 1,
+         "unknown control 'wheel' (steer, throttle, brake, front_slip, rear_slip)"},
+        {"set steer", 1, "missing value after 'set steer'"},
+        {"set steer 0.1 2", 1, "unexpected word '2' after the value"},
+        {"set steer nan", 1, "steer value 'nan' is not a decimal number in the float range"},
+        {"set throttle inf", 1, "throttle value 'inf' is not a decimal number in the float range"},
+        {"set steer 0x1p-3", 1, "steer value '0x1p-3' is not a decimal number in the float range"},
+        {"set steer 1e999", 1, "steer value '1e999' is not a decimal number in the float range"},
+        {"set steer +0.1", 1, "steer value '+0.1' is not a decimal number in the float range"},
+        {"set steer 0.1rad", 1, "steer value '0.1rad' is not a decimal number in the float range"},
+        {"set steer 0.88357294", 1,
+         "steer value '0.88357294' is outside -0.883572876 ... 0.883572876"},
+        {"set throttle -1", 1, "throttle value '-1' is outside 0 ... 100"},
+        {"set throttle 100.00001", 1, "throttle value '100.00001' is outside 0 ... 100"},
+        {"set brake 101", 1, "brake value '101' is outside 0 ... 100"},
+        {"set rear_slip 0.5", 1, "rear_slip value '0.5' is not 0 or 1"},
     };
     for (const Case& c : cases) {
         std::vector<Command> commands;
@@ -148,6 +185,27 @@ TEST(TraceScript, BadLinesNameTheLineAndTheFault) {
         EXPECT_FALSE(parse_script(c.script, commands, error)) << quote_word(c.script);
         EXPECT_EQ(error.line, c.line) << quote_word(c.script);
         EXPECT_EQ(error.message, c.message) << quote_word(c.script);
+    }
+}
+
+TEST(TraceScript, FormattedCommandsReadBackAsThemselves) {
+    // Values that need all nine digits, the range's ends, a signed zero, and keys without names.
+    const std::string script =
+        "tick 1\ntick 1000000000\nkey up\ntap f12 3\nkey 0x41\ntap 0\nkey 4294967295 2\n"
+        "set steer 0.1\nset steer -0.883572876\nset steer 1e-40\nset steer -0\n"
+        "set throttle 33.3333333\nset brake 99.9999924\nset front_slip 1\nset rear_slip 0\n";
+    std::vector<Command> commands;
+    ScriptError error;
+    ASSERT_TRUE(parse_script(script, commands, error)) << error.message;
+    std::string formatted;
+    for (const Command& c : commands) {
+        formatted += format_command(c);
+    }
+    std::vector<Command> again;
+    ASSERT_TRUE(parse_script(formatted, again, error)) << formatted << error.message;
+    EXPECT_EQ(describe(again), describe(commands)) << formatted;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(again[i].key_code, commands[i].key_code) << format_command(commands[i]);
     }
 }
 
@@ -176,7 +234,7 @@ TEST(TraceScript, StopsAtTheFirstFault) {
     EXPECT_FALSE(read_script_bytes(reader, more.data(), more.size()));
     EXPECT_FALSE(finish_script(reader));
     EXPECT_EQ(reader.error.line, 2u);
-    EXPECT_EQ(reader.error.message, "unknown command 'nope' (expected key, tap or tick)");
+    EXPECT_EQ(reader.error.message, "unknown command 'nope' (expected key, tap, tick or set)");
 }
 
 TEST(TraceScript, CommandLimitCountsCommandsNotLines) {
@@ -246,13 +304,13 @@ TEST(TraceScript, InputEdges) {
         {"only a byte-order mark", bom, true, ""},
         {"a mark before a comment", bom + "# c\ntick", true, "tick 1;"},
         {"a second mark is text", bom + bom + "tick", false,
-         "1: unknown command '\\xef\\xbb\\xbftick' (expected key, tap or tick)"},
+         "1: unknown command '\\xef\\xbb\\xbftick' (expected key, tap, tick or set)"},
         {"a mark on line 2 is text", "tick\n" + bom + "tick", false,
-         "2: unknown command '\\xef\\xbb\\xbftick' (expected key, tap or tick)"},
+         "2: unknown command '\\xef\\xbb\\xbftick' (expected key, tap, tick or set)"},
         {"half a mark", "\xEF\xBBtick", false,
-         "1: unknown command '\\xef\\xbbtick' (expected key, tap or tick)"},
+         "1: unknown command '\\xef\\xbbtick' (expected key, tap, tick or set)"},
         {"half a mark and the end", "\xEF\xBB", false,
-         "1: unknown command '\\xef\\xbb' (expected key, tap or tick)"},
+         "1: unknown command '\\xef\\xbb' (expected key, tap, tick or set)"},
         {"CR alone between lines", "tap up 5\rtick 100\r", false, "1: " + cr_alone},
         {"CR alone after good lines", "tick\r\ntick\n# note\rtick\n", false, "3: " + cr_alone},
         {"CR alone after a mark", bom + "tick\r\r\n", false, "1: " + cr_alone},

@@ -397,6 +397,31 @@ def replay_then_keyboard(ctx):
     print("ok: --replay plays the script at its ticks, then the keyboard drives")
 
 
+def replay_controls(ctx):
+    """A script that sets the controls directly (as a Python drive writes them) replays in the
+    window to the trace tool's rows, and its recording holds the same settings."""
+    script_path = os.path.join(ctx.work, "controls.script")
+    with open(script_path, "w") as f:
+        f.write("set steer 0.0700000003\nset throttle 35\ntick 40\nset brake 50.5\n"
+                "set rear_slip 1\nset front_slip 1\ntick 20\nkey up\nset steer -0.883572876\n"
+                "tick 30\nkey esc\n")
+    csv_path = os.path.join(ctx.work, "controls.csv")
+    record_path = os.path.join(ctx.work, "controls-replayed.script")
+    program = ctx.start(["--replay", script_path, "--csv", csv_path, "--record", record_path])
+    try:
+        code = program.process.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure("the replay of set commands did not end at its Esc")
+    if code != 0:
+        raise Failure("exit code %d after the replay's Esc" % code)
+    expected = trace_csv(ctx.trace, script_path)
+    if read(csv_path) != expected:
+        raise Failure("--replay of set commands gave other rows than rollvex-trace")
+    if trace_csv(ctx.trace, record_path) != expected:
+        raise Failure("the recording of a replay with set commands replays to other rows")
+    print("ok: --replay of set commands gives rollvex-trace's rows, and records them")
+
+
 # --- bad input, no display -------------------------------------------------------------------
 
 def refused(ctx):
@@ -650,7 +675,7 @@ def main():
                     record_until_signal(signal.SIGTERM, "SIGTERM"),
                     record_until_signal(signal.SIGINT, "SIGINT"), display_killed,
                     client_killed, window_destroyed, csv_streamed,
-                    replay_then_keyboard, refused], ctx)
+                    replay_then_keyboard, replay_controls, refused], ctx)
     finally:
         if windows:
             subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=windows[1]),

@@ -355,7 +355,8 @@ TEST(TraceCli, BadInputIsAnErrorWithNothingOnStandardOutput) {
         {"tick\n", {"a", "b"}, "rollvex-trace: more than one script named ('a' and 'b')\n"},
         {std::string("tick\nti\0ck\n", 11),
          {},
-         "rollvex-trace: <stdin>:2: unknown command 'ti\\x00ck' (expected key, tap or tick)\n"},
+         "rollvex-trace: <stdin>:2: unknown command 'ti\\x00ck' (expected key, tap, tick or "
+         "set)\n"},
     };
     for (const Case& c : cases) {
         ChildResult r = trace(c.input, c.args);

@@ -1,0 +1,91 @@
+// The directly set controls and their ranges, the steering's taken from the key handler.
+#include "controls/direct_controls.h"
+
+#include <cmath>
+
+#include "controls/key_names.h"
+#include "controls/keys.h"
+
+namespace {
+
+// Right-arrow events from straight ahead until the key handler stops turning the wheels.
+float keys_steer_reach() {
+    static AppState state; // a large record: kept off the stack, used once
+    init_state(state);
+    float last = -1.0f;
+    while (state.car.steer_angle != last) {
+        last = state.car.steer_angle;
+        handle_key(state, key::right);
+    }
+    return last;
+}
+
+} // namespace
+
+const float steer_reach = keys_steer_reach();
+
+const ControlInfo control_infos[] = {
+    {"steer", Control::steer, -steer_reach, steer_reach, false},
+    {"throttle", Control::throttle, 0.0f, 100.0f, false},
+    {"brake", Control::brake, 0.0f, 100.0f, false},
+    {"front_slip", Control::front_slip, 0.0f, 1.0f, true},
+    {"rear_slip", Control::rear_slip, 0.0f, 1.0f, true},
+};
+const std::size_t control_count = sizeof control_infos / sizeof control_infos[0];
+
+const ControlInfo* find_control(std::string_view name) {
+    for (const ControlInfo& info : control_infos) {
+        if (equal_any_case(name, info.name)) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+const ControlInfo& control_info(Control control) {
+    return control_infos[static_cast<std::size_t>(control)];
+}
+
+bool control_value_ok(Control control, float value) {
+    const ControlInfo& info = control_info(control);
+    if (info.switch_only) {
+        return value == 0.0f || value == 1.0f;
+    }
+    return std::isfinite(value) && value >= info.low && value <= info.high;
+}
+
+void set_control(AppState& state, Control control, float value) {
+    switch (control) {
+    case Control::steer:
+        state.car.steer_angle = value;
+        break;
+    case Control::throttle:
+        state.car.throttle = value;
+        break;
+    case Control::brake:
+        state.car.brake = value;
+        break;
+    case Control::front_slip:
+        state.front_slip = value != 0.0f;
+        break;
+    case Control::rear_slip:
+        state.rear_slip = value != 0.0f;
+        break;
+    }
+}
+
+float control_value(const AppState& state, Control control) {
+    switch (control) {
+    case Control::steer:
+        return state.car.steer_angle;
+    case Control::throttle:
+        return state.car.throttle;
+    case Control::brake:
+        return state.car.brake;
+    case Control::front_slip:
+        return state.front_slip ? 1.0f : 0.0f;
+    case Control::rear_slip:
+        return state.rear_slip ? 1.0f : 0.0f;
+    }
+    return 0.0f;
+}
