@@ -32,6 +32,7 @@ const ControlInfo control_infos[] = {
     {"rear_slip", Control::rear_slip, 0.0f, 1.0f, true},
 };
 const std::size_t control_count = sizeof control_infos / sizeof control_infos[0];
+static_assert(sizeof control_infos / sizeof control_infos[0] == control_kinds, "one entry each");
 
 const ControlInfo* find_control(std::string_view name) {
     for (const ControlInfo& info : control_infos) {

@@ -24,6 +24,9 @@ struct ControlInfo {
 extern const ControlInfo control_infos[];
 extern const std::size_t control_count;
 
+// The number of controls, as a constant for arrays indexed by Control.
+constexpr std::size_t control_kinds = 5;
+
 // The largest steering angle the keys reach: nine steps of pi/32 from straight ahead, each
 // rounded to a float, the ninth taken because the eighth is still below pi/4 (about 0.8836).
 extern const float steer_reach;

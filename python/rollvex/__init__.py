@@ -11,9 +11,9 @@ import os
 
 import numpy as np
 
-from ._rollvex import Car, Snapshot, report_dtype, row_dtype
+from ._rollvex import Batch, Car, Snapshot, report_dtype, row_dtype
 
-__all__ = ["Car", "Snapshot", "row_dtype", "report_dtype", "as_dict", "run_script"]
+__all__ = ["Batch", "Car", "Snapshot", "row_dtype", "report_dtype", "as_dict", "run_script"]
 
 # The frame size the trace tool's --png draws when none is given.
 default_frame = (800, 600)

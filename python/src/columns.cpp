@@ -124,28 +124,4 @@ void write_report(unsigned char* out, const AppState& state) {
     }
 }
 
-std::size_t observation_count() {
-    return state_field_count;
-}
-
-void write_observation(double* out, const AppState& state) {
-    for (std::size_t i = 0; i < state_field_count; ++i) {
-        const StateField& f = state_fields[i];
-        switch (f.kind) {
-        case FieldKind::single:
-            out[i] = static_cast<double>(single_value(f, state));
-            break;
-        case FieldKind::double_precision:
-            out[i] = double_value(f, state);
-            break;
-        case FieldKind::flag:
-            out[i] = flag_value(f, state) ? 1.0 : 0.0;
-            break;
-        case FieldKind::count:
-            out[i] = static_cast<double>(count_value(f, state));
-            break;
-        }
-    }
-}
-
 } // namespace rollvex_py

@@ -27,8 +27,4 @@ void write_row(unsigned char* out, std::uint64_t tick, const AppState& state);
 // The report record into out (report_dtype().itemsize() bytes).
 void write_report(unsigned char* out, const AppState& state);
 
-// The state's fields as doubles, in the table's order: every float, bool and count is exact.
-std::size_t observation_count();
-void write_observation(double* out, const AppState& state);
-
 } // namespace rollvex_py

@@ -2,6 +2,7 @@
 // Python, with the package rollvex around it.
 #include <pybind11/pybind11.h>
 
+#include "batch.h"
 #include "car.h"
 #include "columns.h"
 #include "run_script.h"
@@ -12,6 +13,7 @@ PYBIND11_MODULE(_rollvex, m) {
     m.doc() = "The car model stepped from Python: cars, scripts and frames.";
     rollvex_py::bind_car(m);
     rollvex_py::bind_run_script(m);
+    rollvex_py::bind_batch(m);
     m.attr("row_dtype") = rollvex_py::row_dtype();
     m.attr("report_dtype") = rollvex_py::report_dtype();
 }

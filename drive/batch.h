@@ -1,0 +1,45 @@
+// Many independent cars stepped together: per car its own type, key events and directly set
+// controls, the steps split between worker threads. Each car computes exactly what it would
+// stepped alone, whatever the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "controls/direct_controls.h"
+#include "drive/worker_pool.h"
+#include "sim/state.h"
+
+// One step's inputs, one value per car in each array given; a null array leaves that input
+// out. The caller checks the values (control_value_ok) before the step.
+struct BatchInputs {
+    const std::int64_t* keys = nullptr;        // a key event first; a negative code: none
+    const float* controls[control_kinds] = {}; // then each control set, indexed by Control
+};
+
+struct Batch {
+    std::size_t size = 0;
+    std::unique_ptr<AppState[]> cars;
+    std::vector<CarType> types;       // each car's type, for a reset
+    std::vector<std::uint64_t> ticks; // ticks since each car's start or reset
+    bool trail = true;                // false: the step leaves the trail empty (a little faster)
+    WorkerPool pool;
+};
+
+// size cars, each from start-up with its type (types holds one per car), stepped by `threads`
+// workers (at least 1). False when the memory or the threads cannot be had.
+bool make_batch(Batch& batch, const std::vector<CarType>& types, bool trail, unsigned threads);
+
+// Car i back to start-up with its type, its tick count 0.
+void reset_batch_car(Batch& batch, std::size_t i);
+
+// Every car: its key event, then its controls, then `ticks` ticks; then, when observations is
+// not null, its row of batch_observation_fields() doubles written there (car after car).
+void step_batch(Batch& batch, const BatchInputs& inputs, std::uint64_t ticks, double* observations);
+
+// The observation of a car: the state's table of fields as doubles, in the table's order (a
+// float, a bool as 0 or 1 and the trail count are all exact in a double).
+std::size_t batch_observation_fields();
+void write_observation(double* out, const AppState& state);

@@ -1,0 +1,104 @@
+// The pool's threads wait for a new generation, take their chunk, and report it done.
+#include "drive/worker_pool.h"
+
+#include <system_error>
+
+namespace {
+
+// Fewest items per worker that make splitting a job worth the workers' wake-up.
+constexpr std::size_t min_items_per_worker = 32;
+
+// Items of chunk `index` of `chunks` over [0, count): as even as whole items allow.
+void chunk(std::size_t count, std::size_t chunks, std::size_t index, std::size_t& begin,
+           std::size_t& end) {
+    begin = count * index / chunks;
+    end = count * (index + 1) / chunks;
+}
+
+void worker_loop(WorkerPool& pool, std::size_t index) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.start.wait(lock, [&] { return pool.stopping || pool.generation != seen; });
+        if (pool.stopping) {
+            return;
+        }
+        seen = pool.generation;
+        const std::size_t chunks = pool.threads.size() + 1;
+        lock.unlock();
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        chunk(pool.count, chunks, index, begin, end);
+        if (begin < end) {
+            pool.work(pool.context, begin, end);
+        }
+        lock.lock();
+        if (--pool.running == 0) {
+            pool.done.notify_one();
+        }
+    }
+}
+
+} // namespace
+
+bool start_pool(WorkerPool& pool, unsigned workers) {
+    stop_pool(pool);
+    pool.stopping = false;
+    for (unsigned i = 1; i < workers; ++i) {
+        try {
+            pool.threads.emplace_back(worker_loop, std::ref(pool), static_cast<std::size_t>(i));
+        } catch (const std::system_error&) {
+            stop_pool(pool);
+            return false;
+        }
+    }
+    return true;
+}
+
+void stop_pool(WorkerPool& pool) {
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.stopping = true;
+    }
+    pool.start.notify_all();
+    for (std::thread& t : pool.threads) {
+        t.join();
+    }
+    pool.threads.clear();
+}
+
+WorkerPool::~WorkerPool() {
+    stop_pool(*this);
+}
+
+unsigned pool_workers(const WorkerPool& pool) {
+    return static_cast<unsigned>(pool.threads.size()) + 1;
+}
+
+void run_on_pool(WorkerPool& pool, std::size_t count,
+                 void (*work)(void* context, std::size_t begin, std::size_t end), void* context) {
+    // Waking the workers costs some microseconds: a short job runs on the caller alone.
+    if (pool.threads.empty() || count < min_items_per_worker * (pool.threads.size() + 1)) {
+        if (count > 0) {
+            work(context, 0, count);
+        }
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.work = work;
+        pool.context = context;
+        pool.count = count;
+        pool.running = pool.threads.size();
+        ++pool.generation;
+    }
+    pool.start.notify_all();
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    chunk(count, pool.threads.size() + 1, 0, begin, end);
+    if (begin < end) {
+        work(context, begin, end);
+    }
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.done.wait(lock, [&] { return pool.running == 0; });
+}

@@ -1,0 +1,286 @@
+// Batch: per-car parameters, key events and controls as arrays, the observations an (n, fields)
+// array that every step rewrites in place.
+#include "batch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pybind11/numpy.h>
+
+#include "arguments.h"
+#include "car.h"
+#include "columns.h"
+#include "drive/batch.h"
+#include "drive/car_file.h"
+#include "drive/script.h"
+#include "sim/state_fields.h"
+
+namespace py = pybind11;
+
+namespace rollvex_py {
+
+namespace {
+
+struct PyBatch {
+    Batch batch;
+    py::array_t<double> observations; // (n, fields), rewritten by every step
+};
+
+// A per-car argument: one value for every car, or an array of n.
+py::array per_car(const py::handle& value, std::size_t n, const std::string& what) {
+    py::array a = py::module_::import("numpy").attr("asarray")(value);
+    if (a.ndim() == 0) {
+        return a;
+    }
+    if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != n) {
+        const std::string shape = py::str(a.attr("shape")).cast<std::string>();
+        throw py::value_error(what + " must be one value or an array of " + std::to_string(n) +
+                              " (one per car), not of shape " + shape);
+    }
+    return a;
+}
+
+std::string car_place(std::size_t i, const py::array& a) {
+    return a.ndim() == 0 ? std::string() : " (car " + std::to_string(i) + ")";
+}
+
+std::vector<CarType> car_types(std::size_t n, const py::object& file, const py::dict& parameters) {
+    const CarType base = make_car_type(file, py::dict());
+    std::vector<CarType> types(n, base);
+    for (const auto& item : parameters) {
+        const std::string key = py::str(item.first).cast<std::string>();
+        const py::array a = per_car(item.second, n, key);
+        const char kind = a.dtype().kind();
+        if (kind != 'i' && kind != 'u' && kind != 'f') {
+            throw py::type_error(
+                key + ": not a number (" +
+                (kind == 'b' ? std::string("a boolean") : py::str(a.dtype()).cast<std::string>()) +
+                ")");
+        }
+        const bool whole = kind != 'f';
+        const py::array_t<double> real = a.attr("astype")("float64");
+        const py::array_t<std::int64_t> integer =
+            whole ? py::array_t<std::int64_t>(a.attr("astype")("int64"))
+                  : py::array_t<std::int64_t>();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = a.ndim() == 0 ? 0 : i;
+            std::string message;
+            const bool ok = whole ? set_car_parameter(types[i], key, integer.data()[at], message)
+                                  : set_car_parameter(types[i], key, real.data()[at], message);
+            if (!ok) {
+                throw py::value_error(message + car_place(i, a));
+            }
+        }
+    }
+    return types;
+}
+
+// A control's values as floats, one per car, each checked against the control's range.
+std::vector<float> control_values(const ControlInfo& info, const py::handle& value, std::size_t n) {
+    const py::array a = per_car(value, n, info.name.data());
+    const char kind = a.dtype().kind();
+    if (kind != 'i' && kind != 'u' && kind != 'f' && kind != 'b') {
+        throw py::type_error(std::string(info.name) + " must be numbers, not " +
+                             py::str(a.dtype()).cast<std::string>());
+    }
+    const py::array_t<double> given = a.attr("astype")("float64");
+    std::vector<float> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = given.data()[a.ndim() == 0 ? 0 : i];
+        values[i] = static_cast<float>(v);
+        if (!std::isfinite(v) || !control_value_ok(info.control, values[i])) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", v);
+            char low[32];
+            char high[32];
+            std::snprintf(low, sizeof low, "%.9g", static_cast<double>(info.low));
+            std::snprintf(high, sizeof high, "%.9g", static_cast<double>(info.high));
+            throw py::value_error(std::string(info.name) + " " + text +
+                                  (!std::isfinite(v) ? std::string(" is not finite")
+                                   : info.switch_only
+                                       ? std::string(" is not 0 or 1")
+                                       : std::string(" is outside ") + low + " ... " + high) +
+                                  car_place(i, a));
+        }
+    }
+    return values;
+}
+
+// Key events, one per car: a code (negative: none) or a name for every car.
+std::vector<std::int64_t> key_events(const py::handle& keys, std::size_t n) {
+    if (py::isinstance<py::str>(keys)) {
+        return std::vector<std::int64_t>(n, static_cast<std::int64_t>(key_code(keys)));
+    }
+    const py::array a = per_car(keys, n, "keys");
+    const char kind = a.dtype().kind();
+    if (kind != 'i' && kind != 'u') {
+        throw py::type_error("keys must be key codes (integers, -1 for none) or one key name, "
+                             "not " +
+                             py::str(a.dtype()).cast<std::string>());
+    }
+    const py::array_t<std::int64_t> codes = a.attr("astype")("int64");
+    std::vector<std::int64_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = codes.data()[a.ndim() == 0 ? 0 : i];
+        if (out[i] > 0xFFFFFFFFLL) {
+            throw py::value_error("key code " + std::to_string(out[i]) +
+                                  " is not in 0 ... 4294967295" + car_place(i, a));
+        }
+    }
+    return out;
+}
+
+// The cars a reset names: all (None), indices, or a mask of n bools.
+std::vector<std::size_t> chosen_cars(const py::object& which, std::size_t n) {
+    std::vector<std::size_t> chosen;
+    if (which.is_none()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            chosen.push_back(i);
+        }
+        return chosen;
+    }
+    const py::array a = py::module_::import("numpy").attr("asarray")(which);
+    if (a.dtype().kind() == 'b') {
+        if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != n) {
+            throw py::value_error("a mask of cars must have " + std::to_string(n) + " entries");
+        }
+        const py::array_t<bool> mask = a;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (mask.data()[i]) {
+                chosen.push_back(i);
+            }
+        }
+        return chosen;
+    }
+    if ((a.dtype().kind() != 'i' && a.dtype().kind() != 'u') || a.ndim() > 1) {
+        throw py::type_error("cars are chosen by indices or a mask of bools");
+    }
+    const py::array_t<std::int64_t> indices = a.attr("reshape")(-1).attr("astype")("int64");
+    for (py::ssize_t k = 0; k < indices.size(); ++k) {
+        const std::int64_t i = indices.data()[k];
+        if (i < 0 || static_cast<std::size_t>(i) >= n) {
+            throw py::index_error("car " + std::to_string(i) + " is not in 0 ... " +
+                                  std::to_string(n - 1));
+        }
+        chosen.push_back(static_cast<std::size_t>(i));
+    }
+    return chosen;
+}
+
+void refresh_observations(PyBatch& b) {
+    const std::size_t fields = batch_observation_fields();
+    double* out = b.observations.mutable_data();
+    for (std::size_t i = 0; i < b.batch.size; ++i) {
+        write_observation(out + i * fields, b.batch.cars[i]);
+    }
+}
+
+} // namespace
+
+void bind_batch(py::module_& m) {
+    py::class_<PyBatch>(m, "Batch")
+        .def(py::init([](const py::handle& count, const py::object& file, const py::object& threads,
+                         bool trail, const py::kwargs& parameters) {
+                 const std::size_t n = static_cast<std::size_t>(
+                     whole_in(count, "the number of cars", 1, std::int64_t{1} << 24));
+                 const unsigned hardware = std::thread::hardware_concurrency();
+                 const unsigned workers =
+                     threads.is_none()
+                         ? 1
+                         : static_cast<unsigned>(whole_in(threads, "threads", 0, 1024));
+                 auto b = std::make_unique<PyBatch>();
+                 if (!make_batch(b->batch, car_types(n, file, parameters), trail,
+                                 workers == 0 ? (hardware == 0 ? 1 : hardware) : workers)) {
+                     throw std::runtime_error("cannot start the batch's threads");
+                 }
+                 b->observations =
+                     py::array_t<double>({static_cast<py::ssize_t>(n),
+                                          static_cast<py::ssize_t>(batch_observation_fields())});
+                 refresh_observations(*b);
+                 return b;
+             }),
+             py::arg("n"), py::arg("car_file") = py::none(), py::kw_only(),
+             py::arg("threads") = py::none(), py::arg("trail") = true)
+        .def(
+            "step",
+            [](PyBatch& b, const py::object& keys, const py::object& ticks,
+               const py::kwargs& controls) {
+                const std::size_t n = b.batch.size;
+                const std::uint64_t count = event_count(ticks, "the number of ticks");
+                BatchInputs inputs;
+                std::vector<std::int64_t> key_codes;
+                if (!keys.is_none()) {
+                    key_codes = key_events(keys, n);
+                    inputs.keys = key_codes.data();
+                }
+                std::vector<float> values[control_kinds];
+                for (const auto& item : controls) {
+                    const std::string name = py::str(item.first).cast<std::string>();
+                    const ControlInfo* info = find_control(name);
+                    if (info == nullptr || info->name != name) {
+                        throw py::type_error("unknown control '" + name +
+                                             "' (steer, throttle, brake, front_slip, rear_slip)");
+                    }
+                    const std::size_t c = static_cast<std::size_t>(info->control);
+                    values[c] = control_values(*info, item.second, n);
+                    inputs.controls[c] = values[c].data();
+                }
+                double* out = b.observations.mutable_data();
+                {
+                    py::gil_scoped_release free;
+                    step_batch(b.batch, inputs, count, out);
+                }
+                return b.observations;
+            },
+            py::arg("keys") = py::none(), py::arg("ticks") = 1)
+        .def(
+            "reset",
+            [](PyBatch& b, const py::object& which) {
+                for (std::size_t i : chosen_cars(which, b.batch.size)) {
+                    reset_batch_car(b.batch, i);
+                    write_observation(b.observations.mutable_data() +
+                                          i * batch_observation_fields(),
+                                      b.batch.cars[i]);
+                }
+                return b.observations;
+            },
+            py::arg("which") = py::none())
+        .def_property_readonly("observations", [](const PyBatch& b) { return b.observations; })
+        .def_property_readonly("fields",
+                               [](const PyBatch&) {
+                                   py::tuple names(state_field_count);
+                                   for (std::size_t i = 0; i < state_field_count; ++i) {
+                                       names[i] = state_fields[i].name;
+                                   }
+                                   return names;
+                               })
+        .def_property_readonly("threads",
+                               [](const PyBatch& b) { return pool_workers(b.batch.pool); })
+        .def("__len__", [](const PyBatch& b) { return b.batch.size; })
+        .def("records",
+             [](const PyBatch& b) {
+                 py::array rows(row_dtype(),
+                                std::vector<py::ssize_t>{static_cast<py::ssize_t>(b.batch.size)});
+                 unsigned char* out = static_cast<unsigned char*>(rows.mutable_data());
+                 for (std::size_t i = 0; i < b.batch.size; ++i) {
+                     write_row(out + i * row_bytes(), b.batch.ticks[i], b.batch.cars[i]);
+                 }
+                 return rows;
+             })
+        .def(
+            "car",
+            [](const PyBatch& b, const py::handle& index) {
+                const std::size_t i = static_cast<std::size_t>(
+                    whole_in(index, "car", 0, static_cast<std::int64_t>(b.batch.size) - 1));
+                CarRun car = start_run(b.batch.types[i]);
+                copy_state(b.batch.cars[i], *car.state);
+                car.ticks = b.batch.ticks[i];
+                return car;
+            },
+            py::arg("i"));
+}
+
+} // namespace rollvex_py

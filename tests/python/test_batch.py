@@ -1,0 +1,129 @@
+# Batches: every car's drive equals the same car stepped alone by Car, bit for bit, whatever
+# the number of threads; per-car parameters and inputs; resets; bad arrays as exceptions.
+import re
+
+import numpy as np
+import pytest
+
+import rollvex
+from conftest import same_bits
+
+KEYS = [0x26, 0x28, 0x25, 0x27, 0x10, 0x20, 0x2D, 0x2E, 0x7B, 0x70, 0x41]  # 0x41 has no action
+
+
+def random_inputs(rng, n, step):
+    """One step's inputs as a controller and a keyboard might give them."""
+    keys = np.where(rng.random(n) < 0.2, rng.choice(KEYS, n), -1)
+    inputs = {"keys": keys}
+    if step % 3 == 0:
+        inputs["steer"] = rng.uniform(-0.88, 0.88, n)
+    if step % 5 == 1:
+        inputs["throttle"] = rng.uniform(0, 100, n).astype(np.float32)
+        inputs["brake"] = np.where(rng.random(n) < 0.3, 100.0, 0.0)
+    if step % 7 == 2:
+        inputs["rear_slip"] = rng.random(n) < 0.5
+    return inputs
+
+
+def alone(car, inputs, i, ticks):
+    """Car i's share of a batch step, given to a single car."""
+    if inputs["keys"][i] >= 0:
+        car.key(int(inputs["keys"][i]))
+    car.set(**{name: inputs[name][i] for name in inputs if name != "keys"})
+    car.tick(ticks)
+
+
+@pytest.mark.parametrize("threads", [1, 3, 0])
+def test_every_car_is_the_car_stepped_alone(threads):
+    n = 97  # more cars than threads, not a multiple of them
+    rng = np.random.default_rng(7)
+    masses = rng.uniform(600, 2500, n)
+    batch = rollvex.Batch(n, threads=threads, mass=masses, inertia=1800)
+    cars = [rollvex.Car(mass=masses[i], inertia=1800) for i in range(n)]
+    observations = batch.observations
+    for step in range(120):
+        inputs = random_inputs(rng, n, step)
+        ticks = 1 + step % 3
+        assert batch.step(**inputs, ticks=ticks) is observations  # rewritten in place
+        for i, car in enumerate(cars):
+            alone(car, inputs, i, ticks)
+    expected = np.array([car.state() for car in cars], dtype=rollvex.row_dtype)
+    assert same_bits(batch.records(), expected)
+    fields = [expected[name].astype(np.float64) for name in batch.fields]
+    assert same_bits(observations, np.stack(fields, axis=1))
+    assert same_bits(batch.car(5).state(), cars[5].state())
+
+
+def test_thread_counts_give_the_same_bits_on_a_long_drive():
+    results = []
+    for threads in [1, 2, 5, 0]:
+        rng = np.random.default_rng(3)
+        # Enough cars that every core of a large machine gets a share.
+        batch = rollvex.Batch(1000, threads=threads)
+        for step in range(200):
+            batch.step(**random_inputs(rng, 1000, step))
+        results.append(batch.records())
+    assert all(same_bits(r, results[0]) for r in results)
+
+
+def test_reset_and_the_trail():
+    batch = rollvex.Batch(6, trail=False)
+    start = batch.records()
+    batch.step(keys="up", steer=0.2, rear_slip=1, ticks=50)
+    moved = batch.records()
+    assert (moved["tick"] == 50).all() and (moved["trail_count"] == 0).all()
+    batch.reset([1, 4])
+    batch.reset(np.array([True, False, False, False, False, False]))
+    rows = batch.records()
+    for i in range(6):
+        assert same_bits(rows[i], start[i] if i in (0, 1, 4) else moved[i])
+    assert same_bits(batch.observations[1], rollvex.Batch(1).observations[0])
+    # Without the trail the motion is the same as with it.
+    with_trail = rollvex.Batch(6)
+    with_trail.step(keys="up", steer=0.2, rear_slip=1, ticks=50)
+    for name in rollvex.row_dtype.names:
+        if name != "trail_count":
+            assert same_bits(with_trail.records()[name], moved[name]), name
+    batch.reset()
+    assert same_bits(batch.records(), start)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda b: b.step(steer=[0.1, 0.2]), ValueError, "steer must be one value or an array of 4"),
+    (lambda b: b.step(steer=np.zeros((4, 1))), ValueError, "not of shape (4, 1)"),
+    (lambda b: b.step(steer=[0, 0, np.nan, 0]), ValueError, "steer nan is not finite (car 2)"),
+    (lambda b: b.step(throttle=[0, 0, 0, 101]), ValueError, "throttle 101 is outside 0 ... 100 (car 3)"),
+    (lambda b: b.step(front_slip=0.5), ValueError, "front_slip 0.5 is not 0 or 1"),
+    (lambda b: b.step(steer=["a"] * 4), TypeError, "steer must be numbers"),
+    (lambda b: b.step(wheel=1), TypeError, "unknown control 'wheel'"),
+    (lambda b: b.step(keys=[1.5] * 4), TypeError, "keys must be key codes"),
+    (lambda b: b.step(keys=[0, 0, 2**33, 0]), ValueError, "key code 8589934592 is not in"),
+    (lambda b: b.step(keys="nokey"), ValueError, "unknown key name 'nokey'"),
+    (lambda b: b.step(ticks=-1), ValueError, "ticks -1 is not in"),
+    (lambda b: b.reset([4]), IndexError, "car 4 is not in 0 ... 3"),
+    (lambda b: b.reset([True, False]), ValueError, "a mask of cars must have 4 entries"),
+    (lambda b: b.reset([0.5]), TypeError, "indices or a mask"),
+    (lambda b: b.car(-1), ValueError, "car -1 is not in 0 ... 3"),
+])
+def test_bad_inputs_step_nothing(call, error, message):
+    batch = rollvex.Batch(4, threads=2)
+    batch.step(keys="up", ticks=3)
+    before = batch.records()
+    with pytest.raises(error, match=re.escape(message)):
+        call(batch)
+    assert same_bits(batch.records(), before)
+
+
+@pytest.mark.parametrize("args, kwargs, error, message", [
+    ((0,), {}, ValueError, "the number of cars 0 is not in 1"),
+    ((2.0,), {}, TypeError, "the number of cars must be an int"),
+    ((3,), {"threads": -1}, ValueError, "threads -1 is not in 0"),
+    ((3,), {"mass": [1, 2]}, ValueError, "mass must be one value or an array of 3"),
+    ((3,), {"mass": [1000, -5, 1000]}, ValueError, "mass: -5 is not positive (car 1)"),
+    ((3,), {"inertia": np.nan}, ValueError, "inertia: nan is not finite"),
+    ((3,), {"mass": [True] * 3}, TypeError, "mass: not a number (a boolean)"),
+    ((3,), {"tyre": 1.0}, ValueError, "unknown key 'tyre'"),
+])
+def test_bad_batches(args, kwargs, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        rollvex.Batch(*args, **kwargs)
