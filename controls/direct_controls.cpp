@@ -6,6 +6,8 @@
 #include "controls/key_names.h"
 #include "controls/keys.h"
 
+namespace rollvex {
+
 namespace {
 
 // Right-arrow events from straight ahead until the key handler stops turning the wheels.
@@ -90,3 +92,5 @@ float control_value(const AppState& state, Control control) {
     }
     return 0.0f;
 }
+
+} // namespace rollvex

@@ -8,6 +8,8 @@
 
 #include "sim/state.h"
 
+namespace rollvex {
+
 enum class Control : std::uint8_t { steer, throttle, brake, front_slip, rear_slip };
 
 // A control's name in scripts and the module, and the closed range of its values. The
@@ -46,3 +48,5 @@ void set_control(AppState& state, Control control, float value);
 
 // The control's value in the state (a switch as 0 or 1).
 float control_value(const AppState& state, Control control);
+
+} // namespace rollvex

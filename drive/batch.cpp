@@ -8,6 +8,8 @@
 #include "sim/state_fields.h"
 #include "sim/tick.h"
 
+namespace rollvex {
+
 namespace {
 
 struct StepJob {
@@ -64,17 +66,7 @@ bool make_batch(Batch& batch, const std::vector<CarType>& types, bool trail, uns
 }
 
 void reset_batch_car(Batch& batch, std::size_t i) {
-    AppState& car = batch.cars[i];
-    // As at process start, then start-up: the switches and the report back to zero too.
-    car.car = Car();
-    car.front_slip = false;
-    car.rear_slip = false;
-    car.scale = 0.0f;
-    car.show_axle_lines = false;
-    car.trail = Trail();
-    car.report = StepReport();
-    init_state(car);
-    car.car_type = batch.types[i];
+    batch.cars[i] = make_started_state(batch.types[i]);
     batch.ticks[i] = 0;
 }
 
@@ -107,3 +99,5 @@ void write_observation(double* out, const AppState& state) {
         }
     }
 }
+
+} // namespace rollvex

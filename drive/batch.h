@@ -12,6 +12,8 @@
 #include "drive/worker_pool.h"
 #include "sim/state.h"
 
+namespace rollvex {
+
 // One step's inputs, one value per car in each array given; a null array leaves that input
 // out. The caller checks the values (control_value_ok) before the step.
 struct BatchInputs {
@@ -43,3 +45,5 @@ void step_batch(Batch& batch, const BatchInputs& inputs, std::uint64_t ticks, do
 // float, a bool as 0 or 1 and the trail count are all exact in a double).
 std::size_t batch_observation_fields();
 void write_observation(double* out, const AppState& state);
+
+} // namespace rollvex

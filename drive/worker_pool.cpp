@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+namespace rollvex {
+
 namespace {
 
 // Fewest items per worker that make splitting a job worth the workers' wake-up.
@@ -102,3 +104,5 @@ void run_on_pool(WorkerPool& pool, std::size_t count,
     std::unique_lock<std::mutex> lock(pool.mutex);
     pool.done.wait(lock, [&] { return pool.running == 0; });
 }
+
+} // namespace rollvex

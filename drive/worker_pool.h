@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace rollvex {
+
 struct WorkerPool {
     std::vector<std::thread> threads; // the calling thread is one more worker
     std::mutex mutex;
@@ -44,3 +46,5 @@ unsigned pool_workers(const WorkerPool& pool);
 // never changes what an item computes.
 void run_on_pool(WorkerPool& pool, std::size_t count,
                  void (*work)(void* context, std::size_t begin, std::size_t end), void* context);
+
+} // namespace rollvex

@@ -108,7 +108,7 @@ void on_timer(Program& p) {
     while (p.running && next_replay_event(p.replay, event)) {
         if (event.kind == CommandKind::set) {
             record_control(p.files, event.control, set_value(event));
-            set_control(*p.state, event.control, set_value(event));
+            set_control(p.state, event.control, set_value(event));
         } else {
             deliver_key(p, event.key_code);
         }

@@ -3,7 +3,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 std::string type_name(const py::handle& value) {
     return py::type::of(value).attr("__name__").cast<std::string>();
@@ -38,4 +38,4 @@ std::int64_t whole_in(const py::handle& value, const std::string& what, std::int
     return v;
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

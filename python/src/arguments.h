@@ -7,7 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 // The Python type's name of a value, for messages.
 std::string type_name(const pybind11::handle& value);
@@ -22,4 +22,4 @@ bool whole_value(const pybind11::handle& value, std::int64_t& out);
 std::int64_t whole_in(const pybind11::handle& value, const std::string& what, std::int64_t low,
                       std::int64_t high);
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

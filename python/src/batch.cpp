@@ -20,7 +20,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 namespace {
 
@@ -276,11 +276,11 @@ void bind_batch(py::module_& m) {
                 const std::size_t i = static_cast<std::size_t>(
                     whole_in(index, "car", 0, static_cast<std::int64_t>(b.batch.size) - 1));
                 CarRun car = start_run(b.batch.types[i]);
-                copy_state(b.batch.cars[i], *car.state);
+                *car.state = b.batch.cars[i];
                 car.ticks = b.batch.ticks[i];
                 return car;
             },
             py::arg("i"));
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

@@ -3,8 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 void bind_batch(pybind11::module_& m);
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

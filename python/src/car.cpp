@@ -19,7 +19,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 namespace {
 
@@ -138,22 +138,8 @@ void set_controls(CarRun& car, const py::kwargs& values) {
 
 CarRun start_run(const CarType& type) {
     CarRun run;
-    run.state.reset(new AppState()); // zeroed as at process start
-    init_state(*run.state);
-    run.state->car_type = type; // car.type already points at it
+    run.state.reset(new AppState(make_started_state(type)));
     return run;
-}
-
-void copy_state(const AppState& from, AppState& to) {
-    to.car_type = from.car_type;
-    to.car = from.car;
-    to.car.type = &to.car_type;
-    to.front_slip = from.front_slip;
-    to.rear_slip = from.rear_slip;
-    to.scale = from.scale;
-    to.show_axle_lines = from.show_axle_lines;
-    to.trail = from.trail;
-    to.report = from.report;
 }
 
 CarType make_car_type(const py::object& file, const py::dict& parameters) {
@@ -281,7 +267,7 @@ void bind_car(py::module_& m) {
         .def("snapshot",
              [](const CarRun& car) {
                  Snapshot snapshot{start_run(car.state->car_type)};
-                 copy_state(*car.state, *snapshot.run.state);
+                 *snapshot.run.state = *car.state;
                  snapshot.run.ticks = car.ticks;
                  snapshot.run.recording = car.recording;
                  snapshot.run.log = car.log;
@@ -290,7 +276,7 @@ void bind_car(py::module_& m) {
         .def(
             "restore",
             [](CarRun& car, const Snapshot& snapshot) {
-                copy_state(*snapshot.run.state, *car.state);
+                *car.state = *snapshot.run.state;
                 car.ticks = snapshot.run.ticks;
                 // A recording goes back to the snapshot's script, or starts at it without one.
                 if (car.recording) {
@@ -315,4 +301,4 @@ void bind_car(py::module_& m) {
         });
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

@@ -11,7 +11,7 @@
 #include "drive/script.h"
 #include "sim/state.h"
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 struct CarRun {
     std::unique_ptr<AppState> state;
@@ -26,9 +26,6 @@ void record(CarRun& car, const Command& command);
 // A fresh run from start-up with the car type. The state is a large record, kept on the heap.
 CarRun start_run(const CarType& type);
 
-// Every field of from into to, the car's type pointer left at to's own type.
-void copy_state(const AppState& from, AppState& to);
-
 // The built-in car, then the file's parameters (a str or os.PathLike, or None), then the
 // keyword parameters; a fault is a ValueError with the car file's message, a wrong type a
 // TypeError.
@@ -42,4 +39,4 @@ std::uint64_t event_count(const pybind11::handle& count, const char* what);
 
 void bind_car(pybind11::module_& m);
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

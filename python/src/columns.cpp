@@ -8,7 +8,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 namespace {
 
@@ -124,4 +124,4 @@ void write_report(unsigned char* out, const AppState& state) {
     }
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

@@ -9,7 +9,7 @@
 
 #include "sim/state.h"
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 // The record of one row: tick (uint64), time (float64, tick / 100 correctly rounded), then
 // every field of the state's table (float32, float64, bool, uint64).
@@ -27,4 +27,4 @@ void write_row(unsigned char* out, std::uint64_t tick, const AppState& state);
 // The report record into out (report_dtype().itemsize() bytes).
 void write_report(unsigned char* out, const AppState& state);
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

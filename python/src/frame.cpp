@@ -15,7 +15,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 namespace {
 
@@ -69,4 +69,4 @@ py::array frame_array(const AppState& state, int width, int height) {
     return rasterized_array(frame, width, height);
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

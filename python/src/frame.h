@@ -7,7 +7,7 @@
 #include "display/surface.h"
 #include "sim/state.h"
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 // A frame's side in pixels: a whole number from 1 to the trace tool's largest.
 int frame_side(const pybind11::handle& side, const char* what);
@@ -18,4 +18,4 @@ pybind11::array frame_array(const AppState& state, int width, int height);
 // The operations of a frame already drawn, rasterized into such an array.
 pybind11::array rasterized_array(const DrawingSurface& frame, int width, int height);
 
-} // namespace rollvex_py
+} // namespace rollvex::binding

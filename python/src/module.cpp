@@ -11,9 +11,9 @@ namespace py = pybind11;
 
 PYBIND11_MODULE(_rollvex, m) {
     m.doc() = "The car model stepped from Python: cars, scripts and frames.";
-    rollvex_py::bind_car(m);
-    rollvex_py::bind_run_script(m);
-    rollvex_py::bind_batch(m);
-    m.attr("row_dtype") = rollvex_py::row_dtype();
-    m.attr("report_dtype") = rollvex_py::report_dtype();
+    rollvex::binding::bind_car(m);
+    rollvex::binding::bind_run_script(m);
+    rollvex::binding::bind_batch(m);
+    m.attr("row_dtype") = rollvex::binding::row_dtype();
+    m.attr("report_dtype") = rollvex::binding::report_dtype();
 }

@@ -16,7 +16,7 @@
 
 namespace py = pybind11;
 
-namespace rollvex_py {
+namespace rollvex::binding {
 
 namespace {
 
@@ -86,4 +86,4 @@ void bind_run_script(py::module_& m) {
         py::arg("script"), py::arg("car"), py::arg("frame"));
 }
 
-} // namespace rollvex_py
+} // namespace rollvex::binding
