@@ -1,6 +1,7 @@
 // The batch's cars in one array, each worker stepping a contiguous run of them.
 #include "drive/batch.h"
 
+#include <cstring>
 #include <new>
 
 #include "controls/keys.h"
@@ -80,22 +81,70 @@ std::size_t batch_observation_fields() {
     return state_field_count;
 }
 
-void write_observation(double* out, const AppState& state) {
+namespace {
+
+// Where each field of the table lies in a state, as a byte offset: found once through the
+// table's accessors, so that writing a row takes no call per field.
+struct FieldPlace {
+    std::size_t offset;
+    FieldKind kind;
+};
+
+std::vector<FieldPlace> field_places() {
+    static AppState probe; // only its addresses are used
+    const char* base = reinterpret_cast<const char*>(&probe);
+    std::vector<FieldPlace> places;
     for (std::size_t i = 0; i < state_field_count; ++i) {
         const StateField& f = state_fields[i];
+        const void* at = nullptr;
         switch (f.kind) {
         case FieldKind::single:
-            out[i] = static_cast<double>(single_value(f, state));
+            at = f.single(probe);
             break;
         case FieldKind::double_precision:
-            out[i] = double_value(f, state);
+            at = f.double_precision(probe);
             break;
         case FieldKind::flag:
-            out[i] = flag_value(f, state) ? 1.0 : 0.0;
+            at = f.flag(probe);
             break;
         case FieldKind::count:
-            out[i] = static_cast<double>(count_value(f, state));
+            at = f.count(probe);
             break;
+        }
+        places.push_back({static_cast<std::size_t>(static_cast<const char*>(at) - base), f.kind});
+    }
+    return places;
+}
+
+} // namespace
+
+void write_observation(double* out, const AppState& state) {
+    static const std::vector<FieldPlace> places = field_places();
+    const char* base = reinterpret_cast<const char*>(&state);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const char* at = base + places[i].offset;
+        switch (places[i].kind) {
+        case FieldKind::single: {
+            float v;
+            std::memcpy(&v, at, sizeof v);
+            out[i] = static_cast<double>(v);
+            break;
+        }
+        case FieldKind::double_precision:
+            std::memcpy(&out[i], at, sizeof(double));
+            break;
+        case FieldKind::flag: {
+            bool v;
+            std::memcpy(&v, at, sizeof v);
+            out[i] = v ? 1.0 : 0.0;
+            break;
+        }
+        case FieldKind::count: {
+            std::size_t v;
+            std::memcpy(&v, at, sizeof v);
+            out[i] = static_cast<double>(v);
+            break;
+        }
         }
     }
 }
