@@ -1,0 +1,109 @@
+// Batches: each car equals the same car stepped alone, whatever the number of workers, and the
+// pool splits any count of items exactly once each.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "controls/keys.h"
+#include "drive/batch.h"
+#include "drive/worker_pool.h"
+#include "sim/tick.h"
+#include "tests/started_state.h"
+
+namespace {
+
+// Inputs of step `step` for car `i`: a key now and then, controls that change every step.
+std::int64_t key_of(std::size_t i, int step) {
+    const std::uint32_t keys[] = {key::up, key::right, key::left, key::del, key::shift, key::down};
+    return (i + static_cast<std::size_t>(step)) % 5 == 0 ? keys[(i * 7 + step) % 6] : -1;
+}
+float steer_of(std::size_t i, int step) {
+    return 0.8f * static_cast<float>(static_cast<int>((i * 31 + step * 17) % 101) - 50) / 50.0f;
+}
+
+bool same_bits(const AppState& a, const AppState& b) {
+    return std::memcmp(&a.car, &b.car, sizeof a.car) == 0 &&
+           std::memcmp(&a.report, &b.report, sizeof a.report) == 0 &&
+           a.front_slip == b.front_slip && a.rear_slip == b.rear_slip &&
+           a.trail.count == b.trail.count &&
+           std::memcmp(a.trail.points, b.trail.points, sizeof a.trail.points) == 0;
+}
+
+} // namespace
+
+TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
+    constexpr std::size_t n = 301;
+    std::vector<CarType> types(n, default_car_type());
+    for (std::size_t i = 0; i < n; ++i) {
+        types[i].mass = 700.0f + 5.0f * static_cast<float>(i);
+    }
+    std::vector<AppState> alone;
+    for (std::size_t i = 0; i < n; ++i) {
+        alone.push_back(make_started_state(types[i]));
+    }
+    constexpr int steps = 150;
+    for (int step = 0; step < steps; ++step) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (key_of(i, step) >= 0) {
+                handle_key(alone[i], static_cast<std::uint32_t>(key_of(i, step)));
+            }
+            set_control(alone[i], Control::steer, steer_of(i, step));
+            tick(alone[i]);
+            tick(alone[i]);
+        }
+    }
+    for (unsigned workers : {1u, 2u, 3u, 8u}) {
+        Batch batch;
+        ASSERT_TRUE(make_batch(batch, types, true, workers));
+        std::vector<std::int64_t> keys(n);
+        std::vector<float> steer(n);
+        std::vector<double> observations(n * batch_observation_fields());
+        for (int step = 0; step < steps; ++step) {
+            for (std::size_t i = 0; i < n; ++i) {
+                keys[i] = key_of(i, step);
+                steer[i] = steer_of(i, step);
+            }
+            BatchInputs inputs;
+            inputs.keys = keys.data();
+            inputs.controls[static_cast<std::size_t>(Control::steer)] = steer.data();
+            step_batch(batch, inputs, 2, observations.data());
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(same_bits(batch.cars[i], alone[i])) << "car " << i << ", " << workers;
+            std::vector<double> expected(batch_observation_fields());
+            write_observation(expected.data(), alone[i]);
+            ASSERT_EQ(std::memcmp(expected.data(), &observations[i * expected.size()],
+                                  expected.size() * sizeof(double)),
+                      0);
+        }
+        EXPECT_EQ(batch.ticks[0], 2u * steps);
+        reset_batch_car(batch, 4);
+        EXPECT_TRUE(same_bits(batch.cars[4], make_started_state(types[4])));
+        EXPECT_EQ(batch.ticks[4], 0u);
+    }
+}
+
+TEST(WorkerPool, EveryItemOnceForAnyCountAndWorkers) {
+    for (unsigned workers : {1u, 2u, 7u}) {
+        WorkerPool pool;
+        ASSERT_TRUE(start_pool(pool, workers));
+        EXPECT_EQ(pool_workers(pool), workers);
+        for (std::size_t count : {0u, 1u, 31u, 224u, 225u, 1000u}) {
+            std::vector<std::atomic<int>> hits(count);
+            run_on_pool(
+                pool, count,
+                [](void* context, std::size_t begin, std::size_t end) {
+                    auto& h = *static_cast<std::vector<std::atomic<int>>*>(context);
+                    for (std::size_t i = begin; i < end; ++i) {
+                        ++h[i];
+                    }
+                },
+                &hits);
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(hits[i].load(), 1) << i << " of " << count << ", " << workers;
+            }
+        }
+    }
+}
