@@ -2,6 +2,7 @@
 #include "controls/direct_controls.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "controls/key_names.h"
 #include "controls/keys.h"
@@ -55,6 +56,32 @@ bool control_value_ok(Control control, float value) {
         return value == 0.0f || value == 1.0f;
     }
     return std::isfinite(value) && value >= info.low && value <= info.high;
+}
+
+std::string control_value_fault(Control control, double value) {
+    const ControlInfo& info = control_info(control);
+    if (!std::isfinite(value)) {
+        return " is not finite";
+    }
+    if (control_value_ok(control, static_cast<float>(value))) {
+        return "";
+    }
+    if (info.switch_only) {
+        return " is not 0 or 1";
+    }
+    char range[64];
+    std::snprintf(range, sizeof range, " is outside %.9g ... %.9g", static_cast<double>(info.low),
+                  static_cast<double>(info.high));
+    return range;
+}
+
+std::string control_names_text() {
+    std::string list;
+    for (std::size_t i = 0; i < control_count; ++i) {
+        list += (i == 0 ? "" : ", ");
+        list += control_infos[i].name;
+    }
+    return list;
 }
 
 void set_control(AppState& state, Control control, float value) {

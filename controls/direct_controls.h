@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "sim/state.h"
@@ -41,6 +42,14 @@ const ControlInfo& control_info(Control control);
 
 // Whether the value is finite and inside the control's range (exactly 0 or 1 for a switch).
 bool control_value_ok(Control control, float value);
+
+// Why a value is refused, to follow the value in a message: " is not finite", " is not 0 or 1"
+// or " is outside LOW ... HIGH" (the ends as %.9g); "" for a value the control takes. The value
+// is rounded to a float as set_control takes it.
+std::string control_value_fault(Control control, double value);
+
+// The controls' names for messages: "steer, throttle, brake, front_slip, rear_slip".
+std::string control_names_text();
 
 // Sets the control; nothing else changes (unlike a key, which also releases the brake and the
 // slip switches). The value must pass control_value_ok.

@@ -34,16 +34,6 @@ int digit_value(char c, unsigned base) {
     return -1;
 }
 
-// The controls' names for messages: "steer, throttle, ...".
-std::string control_list() {
-    std::string list;
-    for (std::size_t i = 0; i < control_count; ++i) {
-        list += (i == 0 ? "" : ", ");
-        list += control_infos[i].name;
-    }
-    return list;
-}
-
 bool fail(ScriptReader& reader, std::string message) {
     reader.failed = true;
     reader.error.line = reader.line;
@@ -117,14 +107,9 @@ bool parse_control_value(const ControlInfo& info, std::string_view word, float& 
                   " is not a decimal number in the float range";
         return false;
     }
-    if (!control_value_ok(info.control, value)) {
-        char low[32];
-        char high[32];
-        std::snprintf(low, sizeof low, "%.9g", static_cast<double>(info.low));
-        std::snprintf(high, sizeof high, "%.9g", static_cast<double>(info.high));
-        message = std::string(info.name) + " value " + quote_word(word) +
-                  (info.switch_only ? std::string(" is not 0 or 1")
-                                    : std::string(" is outside ") + low + " ... " + high);
+    const std::string fault = control_value_fault(info.control, static_cast<double>(value));
+    if (!fault.empty()) {
+        message = std::string(info.name) + " value " + quote_word(word) + fault;
         return false;
     }
     return true;
@@ -133,12 +118,12 @@ bool parse_control_value(const ControlInfo& info, std::string_view word, float& 
 // "set CONTROL VALUE".
 bool parse_set(ScriptReader& reader, const std::string_view (&words)[max_words], std::size_t n) {
     if (n < 2) {
-        return fail(reader, "missing control after 'set' (" + control_list() + ")");
+        return fail(reader, "missing control after 'set' (" + control_names_text() + ")");
     }
     const ControlInfo* info = find_control(words[1]);
     if (info == nullptr) {
         return fail(reader,
-                    "unknown control " + quote_word(words[1]) + " (" + control_list() + ")");
+                    "unknown control " + quote_word(words[1]) + " (" + control_names_text() + ")");
     }
     if (n < 3) {
         return fail(reader, "missing value after 'set " + std::string(info->name) + "'");

@@ -91,19 +91,11 @@ std::vector<float> control_values(const ControlInfo& info, const py::handle& val
     for (std::size_t i = 0; i < n; ++i) {
         const double v = given.data()[a.ndim() == 0 ? 0 : i];
         values[i] = static_cast<float>(v);
-        if (!std::isfinite(v) || !control_value_ok(info.control, values[i])) {
+        const std::string fault = control_value_fault(info.control, v);
+        if (!fault.empty()) {
             char text[64];
             std::snprintf(text, sizeof text, "%.17g", v);
-            char low[32];
-            char high[32];
-            std::snprintf(low, sizeof low, "%.9g", static_cast<double>(info.low));
-            std::snprintf(high, sizeof high, "%.9g", static_cast<double>(info.high));
-            throw py::value_error(std::string(info.name) + " " + text +
-                                  (!std::isfinite(v) ? std::string(" is not finite")
-                                   : info.switch_only
-                                       ? std::string(" is not 0 or 1")
-                                       : std::string(" is outside ") + low + " ... " + high) +
-                                  car_place(i, a));
+            throw py::value_error(std::string(info.name) + " " + text + fault + car_place(i, a));
         }
     }
     return values;
@@ -222,7 +214,7 @@ void bind_batch(py::module_& m) {
                     const ControlInfo* info = find_control(name);
                     if (info == nullptr || info->name != name) {
                         throw py::type_error("unknown control '" + name +
-                                             "' (steer, throttle, brake, front_slip, rear_slip)");
+                                             "' (the controls: " + control_names_text() + ")");
                     }
                     const std::size_t c = static_cast<std::size_t>(info->control);
                     values[c] = control_values(*info, item.second, n);

@@ -1,8 +1,6 @@
 // The Car class: key events, ticks, the state as records, snapshots and frames.
 #include "car.h"
 
-#include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -22,12 +20,6 @@ namespace py = pybind11;
 namespace rollvex::binding {
 
 namespace {
-
-std::string number_text(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
 
 // Above this many ticks a call lets other Python threads run while it steps.
 constexpr std::uint64_t ticks_without_gil = 1000;
@@ -105,11 +97,8 @@ void set_controls(CarRun& car, const py::kwargs& values) {
         const std::string name = py::str(item.first).cast<std::string>();
         const ControlInfo* info = find_control(name);
         if (info == nullptr || info->name != name) {
-            std::string list;
-            for (std::size_t i = 0; i < control_count; ++i) {
-                list += (i == 0 ? "" : ", ") + std::string(control_infos[i].name);
-            }
-            throw py::type_error("unknown control '" + name + "' (the controls: " + list + ")");
+            throw py::type_error("unknown control '" + name +
+                                 "' (the controls: " + control_names_text() + ")");
         }
         if (!PyFloat_Check(item.second.ptr()) && !PyLong_Check(item.second.ptr()) &&
             !py::isinstance(item.second, py::module_::import("numpy").attr("number")) &&
@@ -117,17 +106,11 @@ void set_controls(CarRun& car, const py::kwargs& values) {
             throw py::type_error(name + " must be a number, not " + type_name(item.second));
         }
         const double given = item.second.cast<double>();
+        const std::string fault = control_value_fault(info->control, given);
+        if (!fault.empty()) {
+            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() + fault);
+        }
         const float value = static_cast<float>(given);
-        if (!std::isfinite(given)) {
-            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() +
-                                  " is not finite");
-        }
-        if (!control_value_ok(info->control, value)) {
-            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() +
-                                  (info->switch_only ? " is not 0 or 1"
-                                                     : " is outside " + number_text(info->low) +
-                                                           " ... " + number_text(info->high)));
-        }
         settings.push_back(set_command(info->control, value));
     }
     for (const Command& c : settings) {
