@@ -21,6 +21,22 @@ bool load_car_type(const std::string& path, CarType& type, std::string& message)
     return load_car_file(path, type, message);
 }
 
+bool set_car_value(CarType& type, std::string_view key, double value, std::string& message) {
+    return set_car_parameter(type, key, value, message);
+}
+
+bool set_car_value(CarType& type, std::string_view key, std::int64_t value, std::string& message) {
+    return set_car_parameter(type, key, value, message);
+}
+
+bool set_drive_control(Drive& drive, Control control, float value) {
+    if (!control_value_ok(control, value)) {
+        return false;
+    }
+    set_control(drive.state, control, value);
+    return true;
+}
+
 bool send_key(Drive& drive, std::uint32_t key_code) {
     const bool quit = handle_key(drive.state, key_code);
     drive.quit = drive.quit || quit;
@@ -34,6 +50,10 @@ void tick_drive(Drive& drive) {
 
 bool read_script(std::string_view text, std::vector<Command>& commands, ScriptError& error) {
     return parse_script(text, commands, error);
+}
+
+std::uint64_t script_tick_count(const std::vector<Command>& commands) {
+    return script_ticks(commands);
 }
 
 ScriptResult run_script(Drive& drive, const std::vector<Command>& commands, std::string* csv) {
@@ -51,6 +71,51 @@ ScriptResult run_script(Drive& drive, const std::vector<Command>& commands, std:
     }
     drive.ticks += run.ticks;
     drive.quit = drive.quit || run.quit;
+    return ScriptResult{run.ticks, run.quit};
+}
+
+namespace {
+
+// What the row callback of a run needs: the caller's function, and the drive's tick count to
+// show it at each tick.
+struct RowRelay {
+    void (*row)(void*, const Drive&);
+    void* context;
+    Drive* view; // the drive whose state the run is changing
+};
+
+void relay_row(void* context, std::uint64_t tick, const AppState&) {
+    RowRelay& relay = *static_cast<RowRelay*>(context);
+    const std::uint64_t ticks = relay.view->ticks;
+    relay.view->ticks = tick;
+    relay.row(relay.context, *relay.view);
+    relay.view->ticks = ticks;
+}
+
+} // namespace
+
+ScriptResult run_script(Drive& drive, const std::vector<Command>& commands,
+                        void (*row)(void* context, const Drive& drive), void* context,
+                        Drive* shown) {
+    RowRelay relay{row, context, &drive};
+    RunOutputs outputs;
+    outputs.first_tick = drive.ticks;
+    if (row != nullptr) {
+        outputs.row = relay_row;
+        outputs.row_context = &relay;
+    }
+    if (shown != nullptr) {
+        outputs.shown = &shown->state;
+    }
+    const std::uint64_t start = drive.ticks;
+    const RunResult run = run_commands(drive.state, commands, outputs);
+    drive.ticks += run.ticks;
+    drive.quit = drive.quit || run.quit;
+    if (shown != nullptr) {
+        // The window showed the last tick's state, or the start's when no tick ran.
+        shown->ticks = start + run.ticks;
+        shown->quit = drive.quit;
+    }
     return ScriptResult{run.ticks, run.quit};
 }
 

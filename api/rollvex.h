@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/direct_controls.h"  // Control, control_infos: controls set to values
 #include "controls/keys.h"             // key::up, key::left, ... the codes the handler knows
 #include "display/raster/pixel_view.h" // PixelView: 0x00RRGGBB words, top row first
 #include "display/raster/text_font.h"  // TextFont: the glyphs the caller has loaded
 #include "display/surface.h"           // DrawingSurface: a frame as drawing operations
+#include "drive/batch.h"               // Batch: many cars stepped together on worker threads
 #include "drive/script.h"              // Command, ScriptError, parse_script
 #include "sim/state.h"                 // AppState, CarType, Car, StepReport, Trail
 #include "sim/tick.h"                  // tick_seconds
@@ -39,6 +41,17 @@ Drive start_drive(const CarType& car_type = default_car_type());
 // built-in values). False with "PATH:LINE: ..." in message for a bad file; type unchanged then.
 bool load_car_type(const std::string& path, CarType& type, std::string& message);
 
+// One car parameter by its car file key (mass, inertia, ...), checked by the car file's rules
+// with its messages ("mass: -1 is not positive"): a double as a file's float, an int64 as its
+// integer. False with the message, type unchanged, for a bad key or value.
+bool set_car_value(CarType& type, std::string_view key, double value, std::string& message);
+bool set_car_value(CarType& type, std::string_view key, std::int64_t value, std::string& message);
+
+// One control set straight to a value, beside the keys: the steering angle, the throttle, the
+// brake or a slip switch, within the range of control_infos (what the keys reach). Nothing
+// else changes. False, the drive unchanged, for a value outside the range or not finite.
+bool set_drive_control(Drive& drive, Control control, float value);
+
 // One key event, as WM_KEYDOWN or WM_KEYUP brings it (a press and a release are two events).
 // True when it is Esc, which sets drive.quit.
 bool send_key(Drive& drive, std::uint32_t key_code);
@@ -49,6 +62,9 @@ void tick_drive(Drive& drive);
 // A script's text read into commands: false with the first fault (its line and message).
 // The same language as the trace tool's scripts.
 bool read_script(std::string_view text, std::vector<Command>& commands, ScriptError& error);
+
+// Ticks in the commands, Esc not taken into account: the most rows a run can give.
+std::uint64_t script_tick_count(const std::vector<Command>& commands);
 
 // What a run of a script did.
 struct ScriptResult {
@@ -61,6 +77,13 @@ struct ScriptResult {
 // first when the drive is at tick 0), the tick column counting on from the drive's ticks.
 ScriptResult run_script(Drive& drive, const std::vector<Command>& commands,
                         std::string* csv = nullptr);
+
+// The same run with each tick's drive handed to row (for rows kept as values, not text), and
+// in shown, when not null, the drive as the window showed it last: what its last frame draws
+// (after the last tick, before any key events after it).
+ScriptResult run_script(Drive& drive, const std::vector<Command>& commands,
+                        void (*row)(void* context, const Drive& drive), void* context,
+                        Drive* shown);
 
 // The CSV header line and the row of the drive as it is, each with its newline.
 const std::string& csv_header_line();

@@ -13,9 +13,6 @@
 #include "arguments.h"
 #include "car.h"
 #include "columns.h"
-#include "drive/batch.h"
-#include "drive/car_file.h"
-#include "drive/script.h"
 #include "sim/state_fields.h"
 
 namespace py = pybind11;
@@ -68,8 +65,8 @@ std::vector<CarType> car_types(std::size_t n, const py::object& file, const py::
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = a.ndim() == 0 ? 0 : i;
             std::string message;
-            const bool ok = whole ? set_car_parameter(types[i], key, integer.data()[at], message)
-                                  : set_car_parameter(types[i], key, real.data()[at], message);
+            const bool ok = whole ? set_car_value(types[i], key, integer.data()[at], message)
+                                  : set_car_value(types[i], key, real.data()[at], message);
             if (!ok) {
                 throw py::value_error(message + car_place(i, a));
             }
@@ -268,8 +265,8 @@ void bind_batch(py::module_& m) {
                 const std::size_t i = static_cast<std::size_t>(
                     whole_in(index, "car", 0, static_cast<std::int64_t>(b.batch.size) - 1));
                 CarRun car = start_run(b.batch.types[i]);
-                *car.state = b.batch.cars[i];
-                car.ticks = b.batch.ticks[i];
+                car.drive->state = b.batch.cars[i];
+                car.drive->ticks = b.batch.ticks[i];
                 return car;
             },
             py::arg("i"));

@@ -8,12 +8,8 @@
 
 #include "arguments.h"
 #include "columns.h"
-#include "controls/direct_controls.h"
-#include "controls/keys.h"
-#include "drive/car_file.h"
-#include "drive/script.h"
+#include "drive/car_file.h" // car_file_keys: the parameters' names
 #include "frame.h"
-#include "sim/tick.h"
 
 namespace py = pybind11;
 
@@ -33,10 +29,10 @@ void set_parameter(CarType& type, const std::string& key, const py::handle& valu
             throw py::value_error(key + ": " + py::repr(value).cast<std::string>() +
                                   " does not fit 64 bits");
         }
-        ok = set_car_parameter(type, key, v, message);
+        ok = set_car_value(type, key, v, message);
     } else if (PyFloat_Check(value.ptr()) ||
                py::isinstance(value, py::module_::import("numpy").attr("floating"))) {
-        ok = set_car_parameter(type, key, value.cast<double>(), message);
+        ok = set_car_value(type, key, value.cast<double>(), message);
     } else {
         const bool flag = PyBool_Check(value.ptr()) ||
                           py::isinstance(value, py::module_::import("numpy").attr("bool_"));
@@ -114,14 +110,14 @@ void set_controls(CarRun& car, const py::kwargs& values) {
         settings.push_back(set_command(info->control, value));
     }
     for (const Command& c : settings) {
-        set_control(*car.state, c.control, set_value(c));
+        set_drive_control(*car.drive, c.control, set_value(c));
         record(car, c);
     }
 }
 
 CarRun start_run(const CarType& type) {
     CarRun run;
-    run.state.reset(new AppState(make_started_state(type)));
+    run.drive.reset(new Drive(start_drive(type)));
     return run;
 }
 
@@ -134,7 +130,7 @@ CarType make_car_type(const py::object& file, const py::dict& parameters) {
             throw py::type_error("the car file's name must be a str or a path, not bytes");
         }
         std::string message;
-        if (!load_car_file(path.cast<std::string>(), type, message)) {
+        if (!load_car_type(path.cast<std::string>(), type, message)) {
             throw py::value_error(message);
         }
     }
@@ -189,7 +185,7 @@ void bind_car(py::module_& m) {
                 command.count = event_count(count, "count");
                 bool quit = false;
                 for (std::uint64_t i = command.count; i > 0; --i) {
-                    quit = handle_key(*car.state, command.key_code) || quit;
+                    quit = send_key(*car.drive, command.key_code) || quit;
                 }
                 record(car, command);
                 return quit;
@@ -204,8 +200,8 @@ void bind_car(py::module_& m) {
                 command.count = event_count(count, "count");
                 bool quit = false;
                 for (std::uint64_t i = command.count; i > 0; --i) {
-                    quit = handle_key(*car.state, command.key_code) || quit;
-                    quit = handle_key(*car.state, command.key_code) || quit;
+                    quit = send_key(*car.drive, command.key_code) || quit;
+                    quit = send_key(*car.drive, command.key_code) || quit;
                 }
                 record(car, command);
                 return quit;
@@ -217,15 +213,14 @@ void bind_car(py::module_& m) {
                 const std::uint64_t n = event_count(count, "the number of ticks");
                 if (n < ticks_without_gil) {
                     for (std::uint64_t i = 0; i < n; ++i) {
-                        tick(*car.state);
+                        tick_drive(*car.drive);
                     }
                 } else {
                     py::gil_scoped_release free;
                     for (std::uint64_t i = 0; i < n; ++i) {
-                        tick(*car.state);
+                        tick_drive(*car.drive);
                     }
                 }
-                car.ticks += n;
                 if (car.recording) {
                     Command command;
                     command.count = n;
@@ -233,25 +228,24 @@ void bind_car(py::module_& m) {
                 }
             },
             py::arg("n") = 1)
-        .def_property_readonly("ticks", [](const CarRun& car) { return car.ticks; })
+        .def_property_readonly("ticks", [](const CarRun& car) { return car.drive->ticks; })
         .def("state",
              [](const CarRun& car) {
                  py::array record(row_dtype(), std::vector<py::ssize_t>{});
-                 write_row(static_cast<unsigned char*>(record.mutable_data()), car.ticks,
-                           *car.state);
+                 write_row(static_cast<unsigned char*>(record.mutable_data()), car.drive->ticks,
+                           car.drive->state);
                  return py::object(record[py::tuple()]); // the accessor alone would outlive it
              })
         .def("report",
              [](const CarRun& car) {
                  py::array record(report_dtype(), std::vector<py::ssize_t>{});
-                 write_report(static_cast<unsigned char*>(record.mutable_data()), *car.state);
+                 write_report(static_cast<unsigned char*>(record.mutable_data()), car.drive->state);
                  return py::object(record[py::tuple()]); // the accessor alone would outlive it
              })
         .def("snapshot",
              [](const CarRun& car) {
-                 Snapshot snapshot{start_run(car.state->car_type)};
-                 *snapshot.run.state = *car.state;
-                 snapshot.run.ticks = car.ticks;
+                 Snapshot snapshot{start_run(car.drive->state.car_type)};
+                 *snapshot.run.drive = *car.drive;
                  snapshot.run.recording = car.recording;
                  snapshot.run.log = car.log;
                  return snapshot;
@@ -259,8 +253,7 @@ void bind_car(py::module_& m) {
         .def(
             "restore",
             [](CarRun& car, const Snapshot& snapshot) {
-                *car.state = *snapshot.run.state;
-                car.ticks = snapshot.run.ticks;
+                *car.drive = *snapshot.run.drive;
                 // A recording goes back to the snapshot's script, or starts at it without one.
                 if (car.recording) {
                     car.log = snapshot.run.recording ? snapshot.run.log : std::vector<Command>{};
@@ -270,7 +263,7 @@ void bind_car(py::module_& m) {
         .def(
             "frame",
             [](const CarRun& car, const py::handle& width, const py::handle& height) {
-                return frame_array(*car.state, frame_side(width, "width"),
+                return frame_array(*car.drive, frame_side(width, "width"),
                                    frame_side(height, "height"));
             },
             py::arg("width") = 800, py::arg("height") = 600)
@@ -278,7 +271,7 @@ void bind_car(py::module_& m) {
             py::dict type;
             for (std::size_t i = 0; i < car_file_key_count; ++i) {
                 type[car_file_keys[i].name] =
-                    static_cast<double>(car.state->car_type.*(car_file_keys[i].field));
+                    static_cast<double>(car.drive->state.car_type.*(car_file_keys[i].field));
             }
             return type;
         });

@@ -1,4 +1,4 @@
-// One car as the module holds it: the shared state of a window's run and its tick count, made
+// One car as the module holds it: the public API's drive (the state and its tick count), made
 // from the built-in car, a car file and keyword parameters.
 #pragma once
 
@@ -8,22 +8,21 @@
 
 #include <pybind11/pybind11.h>
 
-#include "drive/script.h"
-#include "sim/state.h"
+#include "api/rollvex.h"
 
 namespace rollvex::binding {
 
 struct CarRun {
-    std::unique_ptr<AppState> state;
-    std::uint64_t ticks = 0;  // ticks since the car was made: the rows' tick column
-    bool recording = false;   // every call kept in log, for script()
-    std::vector<Command> log; // runs of the same key or of ticks joined into one command
+    std::unique_ptr<Drive> drive; // the state and the ticks since the car was made (a large
+                                  // record with its trail, kept on the heap)
+    bool recording = false;       // every call kept in log, for script()
+    std::vector<Command> log;     // runs of the same key or of ticks joined into one command
 };
 
 // Appends a command that has been applied to the log, when recording.
 void record(CarRun& car, const Command& command);
 
-// A fresh run from start-up with the car type. The state is a large record, kept on the heap.
+// A fresh run from start-up with the car type.
 CarRun start_run(const CarType& type);
 
 // The built-in car, then the file's parameters (a str or os.PathLike, or None), then the

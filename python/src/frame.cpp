@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "arguments.h"
-#include "display/raster/rasterize.h"
-#include "display/raster/text_font.h"
-#include "drive/timer_event.h"
-#include "drive/timing.h"
+#include "drive/timing.h" // max_frame_side
 
 namespace py = pybind11;
 
@@ -40,7 +37,7 @@ int frame_side(const py::handle& side, const char* what) {
     return static_cast<int>(whole_in(side, std::string("the frame's ") + what, 1, max_frame_side));
 }
 
-py::array rasterized_array(const DrawingSurface& frame, int width, int height) {
+py::array frame_array(const Drive& drive, int width, int height) {
     const TextFont& font = readout_font();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
@@ -52,7 +49,7 @@ py::array rasterized_array(const DrawingSurface& frame, int width, int height) {
     std::uint8_t* out = rgb.mutable_data();
     {
         py::gil_scoped_release free;
-        rasterize(frame, PixelView{pixels.get(), width, height}, font);
+        render_drive(drive, PixelView{pixels.get(), width, height}, font);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t p = pixels[i]; // 0x00RRGGBB
             out[3 * i] = static_cast<std::uint8_t>(p >> 16);
@@ -61,12 +58,6 @@ py::array rasterized_array(const DrawingSurface& frame, int width, int height) {
         }
     }
     return std::move(rgb);
-}
-
-py::array frame_array(const AppState& state, int width, int height) {
-    DrawingSurface frame;
-    draw_timer_frame(state, frame, width, height);
-    return rasterized_array(frame, width, height);
 }
 
 } // namespace rollvex::binding

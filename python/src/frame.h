@@ -4,18 +4,14 @@
 
 #include <pybind11/numpy.h>
 
-#include "display/surface.h"
-#include "sim/state.h"
+#include "api/rollvex.h"
 
 namespace rollvex::binding {
 
 // A frame's side in pixels: a whole number from 1 to the trace tool's largest.
 int frame_side(const pybind11::handle& side, const char* what);
 
-// The state's frame at width x height as an (height, width, 3) uint8 array.
-pybind11::array frame_array(const AppState& state, int width, int height);
-
-// The operations of a frame already drawn, rasterized into such an array.
-pybind11::array rasterized_array(const DrawingSurface& frame, int width, int height);
+// The drive's frame at width x height as an (height, width, 3) uint8 array.
+pybind11::array frame_array(const Drive& drive, int width, int height);
 
 } // namespace rollvex::binding

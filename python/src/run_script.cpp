@@ -1,4 +1,4 @@
-// run_script: the script read by the trace tool's reader and run by its runner from start-up,
+// run_script: the script read and run by the public API as the trace tool runs it from start-up,
 // each tick's row written into a structured array, the last frame rasterized when asked for.
 #include "run_script.h"
 
@@ -9,9 +9,6 @@
 
 #include "car.h"
 #include "columns.h"
-#include "drive/run.h"
-#include "drive/script.h"
-#include "drive/timer_event.h"
 #include "frame.h"
 
 namespace py = pybind11;
@@ -25,45 +22,39 @@ struct Rows {
     std::size_t bytes = 0; // of one row
 };
 
-void keep_row(void* context, std::uint64_t tick, const AppState& state) {
+void keep_row(void* context, const Drive& drive) {
     Rows& rows = *static_cast<Rows*>(context);
-    write_row(rows.data + (tick - 1) * rows.bytes, tick, state);
+    write_row(rows.data + (drive.ticks - 1) * rows.bytes, drive.ticks, drive.state);
 }
 
 std::vector<Command> read_commands(const std::string& text) {
     std::vector<Command> commands;
     ScriptError error;
-    if (!parse_script(text, commands, error)) {
+    if (!read_script(text, commands, error)) {
         throw py::value_error("script line " + std::to_string(error.line) + ": " + error.message);
     }
     return commands;
 }
 
 // The rows and, when width is not 0, the last frame (else None).
-py::tuple run(const std::string& text, const CarRun& car, int width, int height) {
+py::tuple run_drive(const std::string& text, const CarRun& car, int width, int height) {
     const std::vector<Command> commands = read_commands(text);
-    CarRun run = start_run(car.state->car_type);
+    Drive drive = start_drive(car.drive->state.car_type);
     py::array rows(row_dtype(),
-                   std::vector<py::ssize_t>{static_cast<py::ssize_t>(script_ticks(commands))});
-    Rows sink_rows{static_cast<unsigned char*>(rows.mutable_data()), row_bytes()};
-    RunOutputs outputs;
-    outputs.row = keep_row;
-    outputs.row_context = &sink_rows;
-    AppState shown; // the state the window showed last: the one the frame draws
-    outputs.shown = &shown;
-    RunResult result;
+                   std::vector<py::ssize_t>{static_cast<py::ssize_t>(script_tick_count(commands))});
+    Rows sink{static_cast<unsigned char*>(rows.mutable_data()), row_bytes()};
+    Drive shown; // the drive as the window showed it last: what the frame draws
+    ScriptResult result;
     {
         py::gil_scoped_release free;
-        result = run_commands(*run.state, commands, outputs);
+        result = run_script(drive, commands, keep_row, &sink, &shown);
     }
-    if (result.ticks < script_ticks(commands)) { // ended by Esc
+    if (result.ticks < script_tick_count(commands)) { // ended by Esc
         rows = rows[py::slice(0, static_cast<py::ssize_t>(result.ticks), 1)].attr("copy")();
     }
     py::object frame = py::none();
     if (width > 0) {
-        DrawingSurface ops;
-        draw_timer_frame(shown, ops, width, height);
-        frame = rasterized_array(ops, width, height);
+        frame = frame_array(shown, width, height);
     }
     return py::make_tuple(rows, frame);
 }
@@ -81,7 +72,7 @@ void bind_run_script(py::module_& m) {
                 width = frame_side(size[0], "width");
                 height = frame_side(size[1], "height");
             }
-            return run(script, car, width, height);
+            return run_drive(script, car, width, height);
         },
         py::arg("script"), py::arg("car"), py::arg("frame"));
 }

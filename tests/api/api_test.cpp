@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -117,4 +118,51 @@ TEST(Api, TheFrameIsDrawnIntoTheCallersStore) {
     draw_drive(drive, frame, 800, 600);
     ASSERT_FALSE(frame.ops.empty());
     EXPECT_EQ(frame.ops.front().kind, DrawKind::clear);
+}
+
+// Rows handed over as values are the CSV's rows; the shown drive is the state after the last
+// tick, before the key events that follow it.
+TEST(Api, RowsAsValuesAndTheShownDrive) {
+    const std::vector<Command> commands = script("tap up 3\ntick 7\nset steer 0.2\ntick 4\ntap f1");
+    Drive drive = start_drive();
+    std::string rows;
+    run_script(drive, commands, &rows);
+    Drive again = start_drive();
+    std::string from_values = csv_header_line();
+    Drive shown;
+    run_script(
+        again, commands,
+        [](void* context, const Drive& d) { *static_cast<std::string*>(context) += csv_row(d); },
+        &from_values, &shown);
+    EXPECT_EQ(from_values, rows);
+    EXPECT_EQ(state_bytes(again.state), state_bytes(drive.state));
+    EXPECT_EQ(shown.ticks, 11u);
+    EXPECT_FALSE(shown.state.show_axle_lines); // F1 came after the last tick
+    EXPECT_TRUE(again.state.show_axle_lines);
+}
+
+TEST(Api, ControlsAndCarValuesAreCheckedAsScriptsAndCarFilesCheckThem) {
+    Drive drive = start_drive();
+    EXPECT_TRUE(set_drive_control(drive, Control::steer, -steer_reach));
+    EXPECT_TRUE(set_drive_control(drive, Control::brake, 42.5f));
+    const std::string before = state_bytes(drive.state);
+    EXPECT_FALSE(set_drive_control(drive, Control::steer, std::nextafter(steer_reach, 1.0f)));
+    EXPECT_FALSE(set_drive_control(drive, Control::throttle, -1.0f));
+    EXPECT_FALSE(set_drive_control(drive, Control::rear_slip, 0.5f));
+    EXPECT_FALSE(set_drive_control(drive, Control::brake, std::nanf("")));
+    EXPECT_EQ(state_bytes(drive.state), before);
+    EXPECT_EQ(drive.state.car.steer_angle, -steer_reach);
+    EXPECT_EQ(drive.state.car.brake, 42.5f);
+
+    CarType type = default_car_type();
+    std::string message;
+    EXPECT_TRUE(set_car_value(type, "mass", 0.1, message));
+    EXPECT_EQ(type.mass, 0.1f);
+    EXPECT_TRUE(set_car_value(type, "inertia", std::int64_t{900}, message));
+    EXPECT_EQ(type.inertia, 900.0f);
+    EXPECT_FALSE(set_car_value(type, "mass", -2.5, message));
+    EXPECT_EQ(message, "mass: -2.5 is not positive");
+    EXPECT_FALSE(set_car_value(type, "tyre", 1.0, message));
+    EXPECT_EQ(message.rfind("unknown key 'tyre'", 0), 0u) << message;
+    EXPECT_EQ(type.mass, 0.1f);
 }
