@@ -104,7 +104,10 @@ void set_controls(CarRun& car, const py::kwargs& values) {
         const double given = item.second.cast<double>();
         const std::string fault = control_value_fault(info->control, given);
         if (!fault.empty()) {
-            throw py::value_error(name + " " + py::repr(item.second).cast<std::string>() + fault);
+            std::string message = name + " ";
+            message += py::repr(item.second).cast<std::string>();
+            message += fault;
+            throw py::value_error(message);
         }
         const float value = static_cast<float>(given);
         settings.push_back(set_command(info->control, value));
@@ -165,7 +168,8 @@ void bind_car(py::module_& m) {
     struct Snapshot {
         CarRun run;
     };
-    py::class_<Snapshot>(m, "Snapshot", "A car's whole state at one moment, for Car.restore().");
+    const py::class_<Snapshot> snapshot_class(
+        m, "Snapshot", "A car's whole state at one moment, for Car.restore().");
 
     py::class_<CarRun>(m, "Car")
         .def(py::init([](const py::object& file, bool record, const py::kwargs& parameters) {
