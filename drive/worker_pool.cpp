@@ -10,6 +10,20 @@ namespace {
 // Fewest items per worker that make splitting a job worth the workers' wake-up.
 constexpr std::size_t min_items_per_worker = 32;
 
+// Checks of the generation (or of the workers' end) before sleeping on the condition
+// variable: some tens of microseconds, the gap between two steps called back to back.
+constexpr int spin_checks = 4000;
+
+template <typename Ready> bool spin_until(Ready ready) {
+    for (int i = 0; i < spin_checks; ++i) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 // Items of chunk `index` of `chunks` over [0, count): as even as whole items allow.
 void chunk(std::size_t count, std::size_t chunks, std::size_t index, std::size_t& begin,
            std::size_t& end) {
@@ -20,22 +34,22 @@ void chunk(std::size_t count, std::size_t chunks, std::size_t index, std::size_t
 void worker_loop(WorkerPool& pool, std::size_t index) {
     std::uint64_t seen = 0;
     for (;;) {
-        std::unique_lock<std::mutex> lock(pool.mutex);
-        pool.start.wait(lock, [&] { return pool.stopping || pool.generation != seen; });
-        if (pool.stopping) {
-            return;
+        if (!spin_until([&] { return pool.generation.load() != seen; })) {
+            std::unique_lock<std::mutex> lock(pool.mutex);
+            pool.start.wait(lock, [&] { return pool.stopping || pool.generation.load() != seen; });
+            if (pool.stopping) {
+                return;
+            }
         }
-        seen = pool.generation;
-        const std::size_t chunks = pool.threads.size() + 1;
-        lock.unlock();
+        seen = pool.generation.load();
         std::size_t begin = 0;
         std::size_t end = 0;
-        chunk(pool.count, chunks, index, begin, end);
+        chunk(pool.count, pool.threads.size() + 1, index, begin, end);
         if (begin < end) {
             pool.work(pool.context, begin, end);
         }
-        lock.lock();
-        if (--pool.running == 0) {
+        if (pool.running.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(pool.mutex);
             pool.done.notify_one();
         }
     }
@@ -91,8 +105,8 @@ void run_on_pool(WorkerPool& pool, std::size_t count,
         pool.work = work;
         pool.context = context;
         pool.count = count;
-        pool.running = pool.threads.size();
-        ++pool.generation;
+        pool.running.store(pool.threads.size());
+        pool.generation.fetch_add(1); // publishes the fields above to a spinning worker
     }
     pool.start.notify_all();
     std::size_t begin = 0;
@@ -101,8 +115,10 @@ void run_on_pool(WorkerPool& pool, std::size_t count,
     if (begin < end) {
         work(context, begin, end);
     }
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.done.wait(lock, [&] { return pool.running == 0; });
+    if (!spin_until([&] { return pool.running.load() == 0; })) {
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.done.wait(lock, [&] { return pool.running.load() == 0; });
+    }
 }
 
 } // namespace rollvex

@@ -2,6 +2,7 @@
 // between calls so that a step of a few microseconds does not pay for starting threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,10 @@ struct WorkerPool {
     std::mutex mutex;
     std::condition_variable start;
     std::condition_variable done;
-    std::uint64_t generation = 0; // bumped for each job
-    std::size_t running = 0;      // workers still on the current job
+    // Bumped for each job, after the job's fields are set; a worker that has just finished one
+    // watches it for a short while before it sleeps on start, as steps come back to back.
+    std::atomic<std::uint64_t> generation{0};
+    std::atomic<std::size_t> running{0}; // workers still on the current job
     bool stopping = false;
     // The current job: items [0, count) in one chunk per worker.
     void (*work)(void* context, std::size_t begin, std::size_t end) = nullptr;
