@@ -31,8 +31,8 @@ void chunk(std::size_t count, std::size_t chunks, std::size_t index, std::size_t
     end = count * (index + 1) / chunks;
 }
 
-void worker_loop(WorkerPool& pool, std::size_t index) {
-    std::uint64_t seen = 0;
+// A worker from the generation at its start on: a pool started again has jobs behind it.
+void worker_loop(WorkerPool& pool, std::size_t index, std::uint64_t seen) {
     for (;;) {
         if (!spin_until([&] { return pool.generation.load() != seen; })) {
             std::unique_lock<std::mutex> lock(pool.mutex);
@@ -62,7 +62,8 @@ bool start_pool(WorkerPool& pool, unsigned workers) {
     pool.stopping = false;
     for (unsigned i = 1; i < workers; ++i) {
         try {
-            pool.threads.emplace_back(worker_loop, std::ref(pool), static_cast<std::size_t>(i));
+            pool.threads.emplace_back(worker_loop, std::ref(pool), static_cast<std::size_t>(i),
+                                      pool.generation.load());
         } catch (const std::system_error&) {
             stop_pool(pool);
             return false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "controls/keys.h"
@@ -86,23 +87,36 @@ TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
 }
 
 TEST(WorkerPool, EveryItemOnceForAnyCountAndWorkers) {
+    const std::size_t counts[] = {0, 1, 31, 224, 225, 1000};
     for (unsigned workers : {1u, 2u, 7u}) {
         WorkerPool pool;
         ASSERT_TRUE(start_pool(pool, workers));
         EXPECT_EQ(pool_workers(pool), workers);
-        for (std::size_t count : {0u, 1u, 31u, 224u, 225u, 1000u}) {
-            std::vector<std::atomic<int>> hits(count);
-            run_on_pool(
-                pool, count,
-                [](void* context, std::size_t begin, std::size_t end) {
-                    auto& h = *static_cast<std::vector<std::atomic<int>>*>(context);
-                    for (std::size_t i = begin; i < end; ++i) {
-                        ++h[i];
-                    }
-                },
-                &hits);
-            for (std::size_t i = 0; i < count; ++i) {
-                ASSERT_EQ(hits[i].load(), 1) << i << " of " << count << ", " << workers;
+        // Every job's items kept to the end, so that a job run twice shows. The second round
+        // on the pool started again: its new workers have jobs behind them.
+        std::vector<std::vector<std::atomic<int>>> hits;
+        hits.reserve(2 * std::size(counts));
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                ASSERT_TRUE(start_pool(pool, workers));
+            }
+            for (std::size_t count : counts) {
+                hits.emplace_back(count);
+                run_on_pool(
+                    pool, count,
+                    [](void* context, std::size_t begin, std::size_t end) {
+                        auto& h = *static_cast<std::vector<std::atomic<int>>*>(context);
+                        for (std::size_t i = begin; i < end; ++i) {
+                            ++h[i];
+                        }
+                    },
+                    &hits.back());
+            }
+        }
+        stop_pool(pool);
+        for (const auto& job : hits) {
+            for (std::size_t i = 0; i < job.size(); ++i) {
+                ASSERT_EQ(job[i].load(), 1) << i << " of " << job.size() << ", " << workers;
             }
         }
     }
