@@ -3,7 +3,8 @@
 measured in the same run, with the aims beside the ratios; and the cost of one Car.tick() call.
 
 Every drive takes random key events (a key for about one car in five per step) and a new random
-continuous steering angle for every car at every step, as a controller gives them. NumPy's model
+continuous steering angle for every car at every step, as a controller gives them; the last
+column drives with the key events alone, so its steering angles are the keys' (k pi/32). NumPy's model
 is the same single-track model in double precision with NumPy's own (not correctly rounded)
 trigonometry, stepped for all cars at once on one thread.
 
@@ -110,9 +111,11 @@ def numpy_rate(n, seconds, inputs):
     return rate(n, seconds, step)
 
 
-def batch_rate(n, seconds, inputs, threads):
+def batch_rate(n, seconds, inputs, threads, continuous=True):
     batch = rollvex.Batch(n, threads=threads, trail=False)
-    return rate(n, seconds, lambda i: batch.step(keys=inputs[i][0], steer=inputs[i][1])), batch
+    if continuous:
+        return rate(n, seconds, lambda i: batch.step(keys=inputs[i][0], steer=inputs[i][1])), batch
+    return rate(n, seconds, lambda i: batch.step(keys=inputs[i][0])), batch
 
 
 def tick_call_us(seconds):
@@ -151,17 +154,19 @@ def main():
     rng = np.random.default_rng(0)
     print("rollvex.Batch against NumPy, car-steps per second (M/s), %.1f s each, %d cores"
           % (seconds, cores))
-    print("%6s %12s %14s %14s %10s %10s" % ("cars", "NumPy", "Batch 1 thr", "Batch all",
-                                            "1 thr/NumPy", "all/NumPy"))
+    print("%6s %12s %14s %14s %10s %10s %16s" % ("cars", "NumPy", "Batch 1 thr", "Batch all",
+                                                 "1 thr/NumPy", "all/NumPy", "keys only 1 thr"))
     results = {}
     for n in SIZES:
         inputs = make_inputs(n, rng)
         numpy = numpy_rate(n, seconds, inputs)
         one, _ = batch_rate(n, seconds, inputs, 1)
         every, batch = batch_rate(n, seconds, inputs, 0)
+        keys_only, _ = batch_rate(n, seconds, inputs, 1, continuous=False)
         results[n] = (numpy, one, every)
-        print("%6d %12.2f %14.2f %14.2f %10.2f %10.2f"
-              % (n, numpy / 1e6, one / 1e6, every / 1e6, one / numpy, every / numpy))
+        print("%6d %12.2f %14.2f %14.2f %10.2f %10.2f %16.2f"
+              % (n, numpy / 1e6, one / 1e6, every / 1e6, one / numpy, every / numpy,
+                 keys_only / 1e6))
     numpy, one, every = results[4096]
     us = tick_call_us(seconds)
     print()
