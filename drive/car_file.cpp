@@ -482,7 +482,7 @@ bool set_from_number(CarType& type, const CarFileKey& key, const std::string& nu
     std::string fault = "cannot read " + quote_word(number) + " as a number";
     CarType result = type;
     try {
-        const toml::table table = toml::parse(text, "value");
+        const toml::table table = toml::parse(text, std::string_view("value"));
         const toml::node* node = table.get(key.name);
         if (node != nullptr && car_value(*node, text, key, result, fault)) {
             type = result;

@@ -11,7 +11,17 @@ import os
 
 import numpy as np
 
-from ._rollvex import Batch, Car, Snapshot, report_dtype, row_dtype
+try:
+    from ._rollvex import Batch, Car, Snapshot, report_dtype, row_dtype
+except ImportError as _missing:  # the source tree: its pure-Python parts still import
+    _extension_error = _missing
+
+    def __getattr__(name):
+        raise ImportError("rollvex.%s needs the compiled extension rollvex._rollvex, which is not "
+                          "built here (build with -DROLLVEX_PYTHON=ON or pip install .): %s"
+                          % (name, _extension_error))
+else:
+    _extension_error = None
 
 __all__ = ["Batch", "Car", "Snapshot", "row_dtype", "report_dtype", "as_dict", "run_script"]
 
@@ -34,8 +44,9 @@ def _report_dict(self):
     return as_dict(self.report())
 
 
-Car.state_dict = _state_dict
-Car.report_dict = _report_dict
+if _extension_error is None:
+    Car.state_dict = _state_dict
+    Car.report_dict = _report_dict
 
 
 def _script_bytes(script):
@@ -91,4 +102,5 @@ def run_script(script, car=None, frame=None):
     return rows if size is None else (rows, picture)
 
 
-from ._rollvex import _run_script  # noqa: E402  (kept out of __all__)
+if _extension_error is None:
+    from ._rollvex import _run_script  # noqa: E402  (kept out of __all__)

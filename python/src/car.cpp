@@ -275,7 +275,7 @@ void bind_car(py::module_& m) {
             py::dict type;
             for (std::size_t i = 0; i < car_file_key_count; ++i) {
                 type[car_file_keys[i].name] =
-                    static_cast<double>(car.drive->state.car_type.*(car_file_keys[i].field));
+                    car_key_value(car_file_keys[i], car.drive->state.car_type);
             }
             return type;
         });
