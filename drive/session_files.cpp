@@ -102,12 +102,11 @@ bool commit_session_files(SessionFiles& files, std::string& message) {
         if (!finish_output(files.csv_out)) {
             // The buffer's own reason is more precise than the stream's state.
             if (ok) {
-                message =
-                    "cannot write " +
-                    (files.csv_streamed ? std::string("the rows to standard output")
-                                        : quote_name(files.csv.path)) +
-                    ": " +
-                    (files.csv_out.error != 0 ? std::strerror(files.csv_out.error) : "write error");
+                const char* why =
+                    files.csv_out.error != 0 ? std::strerror(files.csv_out.error) : "write error";
+                message = files.csv_streamed
+                              ? std::string("cannot write the rows to standard output: ") + why
+                              : cannot_write(files.csv.path, why);
             }
             abandon_staged(files.csv);
             return false;

@@ -39,12 +39,12 @@ bool resolve_links(const std::string& path, fs::path& target, std::string& messa
         }
         const fs::path link = fs::read_symlink(target, error);
         if (error) {
-            message = "cannot write " + quote_name(path) + ": " + error.message();
+            message = cannot_write(path, error.message());
             return false;
         }
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
-    message = "cannot write " + quote_name(path) + ": " + reason(ELOOP);
+    message = cannot_write(path, reason(ELOOP));
     return false;
 }
 
@@ -65,7 +65,7 @@ bool inspect(const std::string& path, const fs::path& target, fs::file_status& s
     std::error_code error;
     status = fs::status(target, error);
     if (fs::is_directory(status)) {
-        message = "cannot write " + quote_name(path) + ": it is a folder";
+        message = cannot_write(path, "it is a folder");
         return false;
     }
     return true;
@@ -95,11 +95,11 @@ bool create_staging(StagedFile& staged, const std::string& path, const fs::path&
             return true;
         }
         if (errno != EEXIST) {
-            message = "cannot write " + quote_name(path) + ": " + reason(errno);
+            message = cannot_write(path, reason(errno));
             return false;
         }
     }
-    message = "cannot write " + quote_name(path) + ": too many staging files beside it";
+    message = cannot_write(path, "too many staging files beside it");
     return false;
 }
 
@@ -121,7 +121,7 @@ bool make_staged(StagedFile& staged, const std::string& path, const std::string&
     if (fs::is_regular_file(status)) {
         target = fs::canonical(path, error);
         if (error) {
-            message = "cannot write " + quote_name(path) + ": " + error.message();
+            message = cannot_write(path, error.message());
             return false;
         }
     } else if (fs::exists(status)) {
@@ -136,7 +136,7 @@ bool make_staged(StagedFile& staged, const std::string& path, const std::string&
         errno = 0;
         staged.file = std::fopen(path.c_str(), "wb");
         if (staged.file == nullptr) {
-            message = "cannot write " + quote_name(path) + ": " + reason(errno);
+            message = cannot_write(path, reason(errno));
             return false;
         }
         return true;
@@ -187,12 +187,16 @@ bool copy_into(const std::string& from, const std::string& path, std::string& me
         std::fclose(in);
     }
     if (!ok) {
-        message = "cannot write " + quote_name(path) + ": " + reason(error);
+        message = cannot_write(path, reason(error));
     }
     return ok;
 }
 
 } // namespace
+
+std::string cannot_write(std::string_view path, std::string_view why) {
+    return "cannot write " + quote_name(path) + ": " + std::string(why);
+}
 
 bool open_staged(StagedFile& staged, const std::string& path, std::string& message) {
     return make_staged(staged, path, "", false, message);
@@ -206,7 +210,7 @@ bool reserve_staged(StagedFile& staged, const std::string& path, const std::stri
     errno = 0;
     if (std::fclose(staged.file) != 0) {
         staged.file = nullptr;
-        message = "cannot write " + quote_name(path) + ": " + reason(errno);
+        message = cannot_write(path, reason(errno));
         abandon_staged(staged);
         return false;
     }
@@ -216,7 +220,7 @@ bool reserve_staged(StagedFile& staged, const std::string& path, const std::stri
 
 bool rename_staged(StagedFile& staged, std::string& message) {
     if (staged.staging_path.empty()) {
-        message = "cannot write " + quote_name(staged.path) + ": not reserved";
+        message = cannot_write(staged.path, "not reserved");
         return false;
     }
     if (staged.direct) {
@@ -226,7 +230,7 @@ bool rename_staged(StagedFile& staged, std::string& message) {
     }
     errno = 0;
     if (std::rename(staged.staging_path.c_str(), staged.target.c_str()) != 0) {
-        message = "cannot write " + quote_name(staged.path) + ": " + reason(errno);
+        message = cannot_write(staged.path, reason(errno));
         abandon_staged(staged);
         return false;
     }
@@ -236,7 +240,7 @@ bool rename_staged(StagedFile& staged, std::string& message) {
 
 bool commit_staged(StagedFile& staged, std::string& message) {
     if (staged.file == nullptr) {
-        message = "cannot write " + quote_name(staged.path) + ": not open";
+        message = cannot_write(staged.path, "not open");
         return false;
     }
     errno = 0;
@@ -249,8 +253,7 @@ bool commit_staged(StagedFile& staged, std::string& message) {
     staged.file = nullptr;
     if (!written || !closed) {
         // A write that failed before (ferror) has left no errno behind.
-        message = "cannot write " + quote_name(staged.path) + ": " +
-                  (error != 0 ? reason(error) : std::string("write error"));
+        message = cannot_write(staged.path, error != 0 ? reason(error) : "write error");
         abandon_staged(staged);
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace rollvex {
 
@@ -57,5 +58,9 @@ bool rename_staged(StagedFile& staged, std::string& message);
 // doubled slashes taken out). Outputs named twice, or an output that is an input, would lose
 // one of them.
 bool same_file(const std::string& a, const std::string& b);
+
+// The one-line message of an output that failed: "cannot write 'NAME': WHY", the name quoted
+// as quote_name quotes it.
+std::string cannot_write(std::string_view path, std::string_view why);
 
 } // namespace rollvex

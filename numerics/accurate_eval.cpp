@@ -49,23 +49,10 @@ SinCosDD sincos_accurate(const Reduced& red) {
     const DoubleDouble pc = dd_add({-0.5, 0.0}, dd_mul(z, plus(one_24th, zh * pc_tail)));
     const DoubleDouble cos_t_minus_1 = dd_mul(z, pc);
     // sin(a + t) = S + S (cos t - 1) + C sin t, cos(a + t) = C + C (cos t - 1) - S sin t.
-    DoubleDouble sin_v = dd_add(dd_add(sa, dd_mul(sa, cos_t_minus_1)), dd_mul(ca, sin_t));
-    DoubleDouble cos_v = dd_add(dd_add(ca, dd_mul(ca, cos_t_minus_1)), negated(dd_mul(sa, sin_t)));
-    if (complement) {
-        const DoubleDouble swap = sin_v;
-        sin_v = cos_v;
-        cos_v = swap;
-    }
-    switch (quadrant) {
-    case 0:
-        return {sin_v, cos_v};
-    case 1:
-        return {cos_v, negated(sin_v)};
-    case 2:
-        return {negated(sin_v), negated(cos_v)};
-    default:
-        return {negated(cos_v), sin_v};
-    }
+    const DoubleDouble sin_v = dd_add(dd_add(sa, dd_mul(sa, cos_t_minus_1)), dd_mul(ca, sin_t));
+    const DoubleDouble cos_v =
+        dd_add(dd_add(ca, dd_mul(ca, cos_t_minus_1)), negated(dd_mul(sa, sin_t)));
+    return in_quadrant(sin_v, cos_v, complement, quadrant);
 }
 
 DoubleDouble atan_accurate(double num, double den) {

@@ -28,6 +28,26 @@ struct SinCosDD {
     DoubleDouble cos;
 };
 
+// sin and cos of x from those of the table point's angle a + t: swapped back where the angle
+// was taken from the next quadrant's start, then turned by the quadrant q.
+inline SinCosDD in_quadrant(DoubleDouble sin_v, DoubleDouble cos_v, bool complement, int quadrant) {
+    if (complement) {
+        const DoubleDouble swap = sin_v;
+        sin_v = cos_v;
+        cos_v = swap;
+    }
+    switch (quadrant) {
+    case 0:
+        return {sin_v, cos_v};
+    case 1:
+        return {cos_v, negated(sin_v)};
+    case 2:
+        return {negated(sin_v), negated(cos_v)};
+    default:
+        return {negated(cos_v), sin_v};
+    }
+}
+
 // With k = 128 q + m: x = q pi/2 + a + r, a = m pi/256. For m > 64 the angle is taken from
 // the next quadrant's start, a' = (128 - m) pi/256 and r' = -r, so that the table point a is
 // in [0, pi/4] and neither result is much smaller than the terms that form it:
@@ -69,23 +89,9 @@ inline SinCosDD sincos_reduced(const Reduced& red) {
     const DoubleDouble c1 = fast_two_sum(e.cos_hi, -st.hi);
     const double cos_lo = ((c1.lo - st.lo) + (e.cos_lo - e.sin_lo * th)) +
                           (e.cos_hi * cos_rest - e.sin_hi * (tl_turned + sin_rest));
-    DoubleDouble sin_v = fast_two_sum(s1.hi, sin_lo);
-    DoubleDouble cos_v = fast_two_sum(c1.hi, cos_lo);
-    if (complement) {
-        const DoubleDouble swap = sin_v;
-        sin_v = cos_v;
-        cos_v = swap;
-    }
-    switch (quadrant) {
-    case 0:
-        return {sin_v, cos_v};
-    case 1:
-        return {cos_v, negated(sin_v)};
-    case 2:
-        return {negated(sin_v), negated(cos_v)};
-    default:
-        return {negated(cos_v), sin_v};
-    }
+    const DoubleDouble sin_v = fast_two_sum(s1.hi, sin_lo);
+    const DoubleDouble cos_v = fast_two_sum(c1.hi, cos_lo);
+    return in_quadrant(sin_v, cos_v, complement, quadrant);
 }
 
 } // namespace rollvex::cr::detail

@@ -9,7 +9,7 @@ bool sync_staged(const StagedFile& staged, std::string& message) {
                     : staged.staging_path.empty() ? true
                                                   : sync_path(staged.staging_path, reason);
     if (!ok) {
-        message = "cannot write '" + staged.path + "': " + reason;
+        message = cannot_write(staged.path, reason);
     }
     return ok;
 }

@@ -1,4 +1,5 @@
-// A line of text cut at each separator, for the tests that read CSV rows and help text.
+// A line of text cut at each separator, and a text cut into its lines, for the tests that read
+// CSV rows, listings and help text.
 #pragma once
 
 #include <string>
@@ -17,4 +18,13 @@ inline std::vector<std::string> split(const std::string& text, char sep) {
     }
     parts.push_back(part);
     return parts;
+}
+
+// The lines of a text whose last line ends with a newline: no empty rest after it.
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines = split(text, '\n');
+    if (lines.back().empty()) {
+        lines.pop_back();
+    }
+    return lines;
 }

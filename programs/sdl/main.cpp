@@ -221,7 +221,7 @@ bool finish_session(SessionFiles& files, std::string& message) {
     return true;
 }
 
-// The program whose session a lost display completes (there is one).
+// The running program, for the display-loss handler, which is given no context of its own.
 Program* current_program = nullptr;
 
 // The display went away mid-session: the files are completed up to the last tick, as at any

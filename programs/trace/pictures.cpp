@@ -310,10 +310,11 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
         return interrupted();
     }
     if (video_run.write == EncoderWrite::stalled) {
-        return fail(exit_failed, "cannot write " + quote_name(options.video_path) +
-                                     ": the encoder took no frame data for " +
+        return fail(exit_failed,
+                    cannot_write(options.video_path,
+                                 "the encoder took no frame data for " +
                                      std::to_string(static_cast<int>(files.encoder.stall_limit_s)) +
-                                     " s and was stopped");
+                                     " s and was stopped"));
     }
 
     std::string message;
@@ -330,8 +331,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             if (message.empty()) {
                 message = "the encoder stopped reading frames";
             }
-            return fail(exit_failed,
-                        "cannot write " + quote_name(options.video_path) + ": " + message);
+            return fail(exit_failed, cannot_write(options.video_path, message));
         }
     }
     if (options.png) {
@@ -340,8 +340,7 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
             rasterize(frames.frame, view, *font);
         }
         if (!write_png(files.png.file, view, message)) {
-            return fail(exit_failed,
-                        "cannot write " + quote_name(options.png_path) + ": " + message);
+            return fail(exit_failed, cannot_write(options.png_path, message));
         }
     }
     // Both files on the disk, then a last look for a stop, then both renames one after the

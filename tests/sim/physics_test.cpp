@@ -603,8 +603,6 @@ void PrintTo(const GeneralCase& c, std::ostream* out) {
 
 class GeneralStep : public testing::TestWithParam<GeneralCase> {};
 
-// For states that move, turn and steer at once, every field of the car and the report agrees bit
-// for bit with the step written out from the precision rules.
 // Every tyre and drive constant away from its built-in value, each by a factor that leaves its
 // last bits busy, so that a constant used in the wrong operation or precision shows.
 void vary_tyres_and_drive(CarType& t) {
@@ -618,6 +616,8 @@ void vary_tyres_and_drive(CarType& t) {
     t.slipping_grip = 0.3f;
 }
 
+// For states that move, turn and steer at once, every field of the car and the report agrees bit
+// for bit with the step written out from the precision rules.
 TEST_P(GeneralStep, RoundsWhereTheModelRounds) {
     for (bool varied : {false, true}) {
         SCOPED_TRACE(varied ? "varied tyres and drive" : "built-in car");

@@ -22,6 +22,7 @@
 #include "display/raster/text_font.h"
 #include "display/surface.h"
 #include "platform/encoder_process.h"
+#include "tests/split_text.h"
 #include "tests/temp_dir.h"
 
 using namespace rollvex;
@@ -34,23 +35,6 @@ const std::string examples_dir = ROLLVEX_EXAMPLES_DIR;
 ChildResult trace(const std::string& input, const std::vector<std::string>& args = {},
                   ChildStdout mode = ChildStdout::captured) {
     return run_child(trace_exe, args, input, mode);
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (c == sep) {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) {
-        parts.push_back(part);
-    }
-    return parts;
 }
 
 // A CSV result: the header's column names and the rows, each split into its fields.
@@ -75,7 +59,7 @@ struct Csv {
 
 Csv parse_csv(const std::string& text) {
     Csv csv;
-    std::vector<std::string> lines = split(text, '\n');
+    std::vector<std::string> lines = split_lines(text);
     if (lines.empty()) {
         return csv;
     }
@@ -194,7 +178,7 @@ TEST(TraceCli, FirstFrameAt800x600) {
     ChildResult r = trace("tick\n", {"--frame", "800x600"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::vector<std::string> lines = split(r.out, '\n');
+    std::vector<std::string> lines = split_lines(r.out);
     // One trail dot, four body lines, four lines for each of four wheels, then the panel: two
     // gauges (ellipse and line), two bars (two lines), five dials (arc and needle), nine texts.
     EXPECT_EQ(lines.size(), 1 + 4 + 16 + 4 + 4 + 10 + 9u);
@@ -525,7 +509,7 @@ std::string probe_video(const std::string& file) {
                    "default=noprint_wrappers=1:nokey=1", "file:" + file},
                   "");
     std::string out;
-    for (const std::string& line : split(r.out, '\n')) {
+    for (const std::string& line : split_lines(r.out)) {
         out += (out.empty() ? "" : " ") + line;
     }
     return out;
@@ -946,7 +930,7 @@ TEST(TracePictures, FrameListingIsTheFrameThePngDraws) {
 
     DrawingSurface frame;
     clear_white(frame);
-    for (const std::string& line : split(listed.out, '\n')) {
+    for (const std::string& line : split_lines(listed.out)) {
         if (!line.empty()) {
             DrawOp op;
             ASSERT_TRUE(parse_listed_op(line, op)) << line;

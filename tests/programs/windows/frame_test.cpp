@@ -10,11 +10,6 @@ using namespace rollvex;
 
 namespace {
 
-constexpr COLORREF body_colour = 0x0000A0;  // dark red
-constexpr COLORREF wheel_colour = 0x00A000; // green
-constexpr COLORREF axle_colour = 0xA00000;  // dark blue
-constexpr COLORREF trail_colour = 0xE6E6E6; // light grey
-
 struct Fixture {
     AppState state;
     BackBuffer buffer;

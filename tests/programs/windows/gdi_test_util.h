@@ -11,6 +11,10 @@ using namespace rollvex;
 
 // Colours as GetPixel reports them (0x00BBGGRR).
 constexpr COLORREF pixel_white = 0xFFFFFF;
+constexpr COLORREF body_colour = 0x0000A0;  // dark red
+constexpr COLORREF wheel_colour = 0x00A000; // green
+constexpr COLORREF axle_colour = 0xA00000;  // dark blue
+constexpr COLORREF trail_colour = 0xE6E6E6; // light grey
 
 // The pixel at (x, y) of the buffer's bitmap as drawn so far.
 inline COLORREF pixel_at(const BackBuffer& buffer, int x, int y) {
