@@ -1,9 +1,13 @@
 // The exhaustive check of the correctly rounded functions, run by hand (not a test): sin and
 // cos of every one of the 2^32 single-precision values widened to double, and atan2 of random
 // pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
-// compared with MPFR's round-to-nearest value. Prints counts, failures, how many sin and cos
-// calls took the slow path, and the time taken.
+// compared with MPFR's round-to-nearest value (for the floats, MPFR's arithmetic stepping from
+// each float to the next, see tests/numerics/float_sweep.h). Prints counts, failures, how many
+// sin and cos calls took the slow path, and the time taken. --every N checks only one block of
+// 2^20 floats in N, spread over the whole range, for a quick sample.
 //   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
+//                       [--every N] [--direct 1]
+// --direct 1 judges every float by MPFR's sin_cos alone, the slower reference.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +25,7 @@
 #include "numerics/bits.h"
 #include "numerics/paths.h"
 #include "numerics/trig.h"
+#include "tests/numerics/float_sweep.h"
 #include "tests/numerics/mpfr_judge.h"
 
 using namespace rollvex;
@@ -28,16 +33,21 @@ using namespace rollvex;
 namespace {
 
 struct Options {
-    int threads = 8;
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::uint64_t atan2_pairs = 1000000000;
     std::uint64_t first_float = 0;
     std::uint64_t float_count = std::uint64_t{1} << 32;
+    std::uint64_t every = 1;
+    bool direct = false; // MPFR's sin_cos for every float, as a reference for the time
 };
+
+bool direct_judge = false;
 
 std::mutex print_lock;
 std::atomic<std::uint64_t> checked{0};
 std::atomic<std::uint64_t> failed{0};
 std::atomic<std::uint64_t> float_slow_calls{0}; // sin or cos calls that took the slow path
+std::atomic<std::uint64_t> undecided_steps{0};  // floats the stepping judge left to MPFR's sin_cos
 constexpr std::uint64_t failures_printed = 30;
 
 void fail(const char* fn, double a, double b, double got, double want) {
@@ -50,6 +60,7 @@ void fail(const char* fn, double a, double b, double got, double want) {
 
 void check_floats(std::uint64_t begin, std::uint64_t end) {
     judge::use_double_range();
+    judge::FloatSweep judged;
     std::uint64_t local = 0;
     std::uint64_t slow = 0;
     for (std::uint64_t b = begin; b < end; ++b) {
@@ -57,11 +68,14 @@ void check_floats(std::uint64_t begin, std::uint64_t end) {
         float f = 0;
         std::memcpy(&f, &bits, sizeof f);
         const double x = f;
-        const judge::SinCos want = judge::sin_cos(x);
+        const judge::SinCos want = direct_judge ? judge::sin_cos(x) : judged.at(bits);
         const double s = want.sin;
         const double c = want.cos;
-        slow += cr::detail::sin_path(x) == cr::detail::Path::slow;
-        slow += cr::detail::cos_path(x) == cr::detail::Path::slow;
+        // sincos takes the later of the two paths: where it is not slow, neither is.
+        if (cr::detail::sincos_path(x) == cr::detail::Path::slow) {
+            slow += cr::detail::sin_path(x) == cr::detail::Path::slow;
+            slow += cr::detail::cos_path(x) == cr::detail::Path::slow;
+        }
         const double gs = cr::sin(x);
         const double gc = cr::cos(x);
         const cr::SinCos both = cr::sincos(x);
@@ -75,6 +89,7 @@ void check_floats(std::uint64_t begin, std::uint64_t end) {
     }
     checked += local;
     float_slow_calls += slow;
+    undecided_steps += judged.undecided();
 }
 
 using cr::detail::from_bits;
@@ -169,6 +184,10 @@ int main(int argc, char** argv) {
             o.first_float = v;
         } else if (name == "--float-count") {
             o.float_count = v;
+        } else if (name == "--direct") {
+            o.direct = v != 0;
+        } else if (name == "--every") {
+            o.every = std::max<std::uint64_t>(1, v);
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -176,29 +195,36 @@ int main(int argc, char** argv) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t first = o.first_float;
-    run_parallel(o.threads, o.float_count,
-                 [&](std::uint64_t b, std::uint64_t e) { check_floats(first + b, first + e); });
+    const std::uint64_t every = o.every;
+    direct_judge = o.direct;
+    run_parallel(o.threads, o.float_count, [&](std::uint64_t b, std::uint64_t e) {
+        if ((b >> 20) % every == 0) {
+            check_floats(first + b, first + e);
+        }
+    });
     const double float_seconds = seconds_since(t0);
     const std::uint64_t float_checks = checked;
     std::printf("sin and cos of %llu single-precision values from bit pattern %llu: %llu results, "
-                "%llu wrong, %.0f s\n",
-                static_cast<unsigned long long>(o.float_count),
+                "%llu wrong, %.1f s\n",
+                static_cast<unsigned long long>(float_checks / 2),
                 static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(float_checks),
                 static_cast<unsigned long long>(failed.load()), float_seconds);
     std::printf("slow path: %llu of the %llu sin and cos calls (aim: below one in 10^6)\n",
                 static_cast<unsigned long long>(float_slow_calls.load()),
                 static_cast<unsigned long long>(float_checks));
+    std::printf("judged by MPFR's sin_cos after the steps could not decide: %llu floats\n",
+                static_cast<unsigned long long>(undecided_steps.load()));
     std::fflush(stdout);
 
     const std::uint64_t failed_before = failed;
     const auto t1 = std::chrono::steady_clock::now();
     run_parallel(o.threads, o.atan2_pairs,
                  [&](std::uint64_t b, std::uint64_t e) { check_atan2(0x5eed0000u + b, e - b); });
-    std::printf("atan2 of %llu random pairs: %llu wrong, %.0f s\n",
+    std::printf("atan2 of %llu random pairs: %llu wrong, %.1f s\n",
                 static_cast<unsigned long long>(o.atan2_pairs),
                 static_cast<unsigned long long>(failed.load() - failed_before), seconds_since(t1));
-    std::printf("total: %llu results, %llu wrong, %.0f s on %d threads\n",
+    std::printf("total: %llu results, %llu wrong, %.1f s on %d threads\n",
                 static_cast<unsigned long long>(checked.load()),
                 static_cast<unsigned long long>(failed.load()), seconds_since(t0), o.threads);
     return failed == 0 ? 0 : 1;

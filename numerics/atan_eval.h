@@ -32,13 +32,22 @@ inline DoubleDouble atan_reduced(double num, double den) {
         n = {num - c * den, 0.0}; // exact: the product is, and so is the difference
         d = fast_two_sum(den, c * num);
     } else {
-        const DoubleDouble cd = two_prod(c, den);
-        const DoubleDouble cn = two_prod(c, num);
-        // num - cd.hi is exact (the two are within a factor of two, or c is 0) and, when not
-        // zero, at least the size of cd.lo.
-        n = fast_two_sum(num - cd.hi, -cd.lo);
-        const DoubleDouble d0 = fast_two_sum(den, cn.hi);
-        d = fast_two_sum(d0.hi, d0.lo + cn.lo);
+        // Longer ones are cut in two: the top 45 significant bits (the low eight cleared) and
+        // the rest, at most eight bits; c times either part is exact, so c den = cd_hi + cd_lo
+        // exactly, with |cd_lo| below 2^-44 of cd_hi. No split products are needed.
+        constexpr std::uint64_t low_eight_bits = 0xff;
+        const double den_top = from_bits(to_bits(den) & ~low_eight_bits);
+        const double num_top = from_bits(to_bits(num) & ~low_eight_bits);
+        const double cd_hi = c * den_top;
+        const double cd_lo = c * (den - den_top);
+        const double cn_hi = c * num_top;
+        const double cn_lo = c * (num - num_top);
+        // num - cd_hi is exact (the two are within a factor of two, or c is 0), and the sum
+        // with -cd_lo, which may be the larger, is exact too: n = num - c den exactly.
+        n = two_sum(num - cd_hi, -cd_lo);
+        // den >= c num; the low parts' sum rounds at 2^-97 of den or less.
+        const DoubleDouble d0 = fast_two_sum(den, cn_hi);
+        d = fast_two_sum(d0.hi, d0.lo + cn_lo);
     }
     // t = n / d: the quotient, then its residual times the reciprocal, both divisions at once.
     const double inv = 1.0 / d.hi;

@@ -101,17 +101,89 @@ void mark_damage(DamageGrid& grid, const DrawOp& op) {
                 std::int64_t{std::max(a[1], a[3])} + 1);
 }
 
+namespace {
+
+// Marks the tiles an operation may have written: for a text the box it was written in.
+void mark_reach(DamageGrid& grid, const DrawOp& op, const PixelRect& text_box) {
+    if (op.kind != DrawKind::text) {
+        mark_damage(grid, op);
+    } else if (text_box.left < text_box.right && text_box.top < text_box.bottom) {
+        mark_pixels(grid, text_box.left, text_box.top, text_box.right - 1, text_box.bottom - 1);
+    }
+}
+
+// How far ahead in either list the pairing looks for the other's operation: a trail that lost
+// its oldest segment and gained a newest one pairs after a skip of one.
+constexpr std::size_t look_ahead = 8;
+
+// Pairs the last frame's operations with this frame's in order (each pair the same operation)
+// and marks the reach of every operation left unpaired in either. Any pairing in order will
+// do: a tile reached by paired operations alone sees the same operations in the same order.
+void mark_unpaired(const KeptFrame& last, const DrawingSurface& frame,
+                   const std::vector<PixelRect>& boxes, DamageGrid& changed) {
+    const std::vector<DrawOp>& a = last.frame.ops;
+    const std::vector<DrawOp>& b = frame.ops;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (same_op(a[i], b[j])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        std::size_t skip_a = 0; // a[i + skip_a] pairs with b[j]; 0 for none found
+        std::size_t skip_b = 0;
+        for (std::size_t k = 1; k <= look_ahead && i + k < a.size() && skip_a == 0; ++k) {
+            skip_a = same_op(a[i + k], b[j]) ? k : 0;
+        }
+        for (std::size_t k = 1; k <= look_ahead && j + k < b.size() && skip_b == 0; ++k) {
+            skip_b = same_op(a[i], b[j + k]) ? k : 0;
+        }
+        if (skip_a != 0 && (skip_b == 0 || skip_a <= skip_b)) {
+            for (const std::size_t end = i + skip_a; i < end; ++i) {
+                mark_reach(changed, a[i], last.text_boxes[i]);
+            }
+        } else if (skip_b != 0) {
+            for (const std::size_t end = j + skip_b; j < end; ++j) {
+                mark_reach(changed, b[j], boxes[j]);
+            }
+        } else {
+            mark_reach(changed, a[i], last.text_boxes[i]);
+            mark_reach(changed, b[j], boxes[j]);
+            ++i;
+            ++j;
+        }
+    }
+    for (; i < a.size(); ++i) {
+        mark_reach(changed, a[i], last.text_boxes[i]);
+    }
+    for (; j < b.size(); ++j) {
+        mark_reach(changed, b[j], boxes[j]);
+    }
+}
+
+bool starts_with_clear(const DrawingSurface& frame) {
+    return !frame.ops.empty() && frame.ops.front().kind == DrawKind::clear;
+}
+
+} // namespace
+
 void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFont& font,
-                    DamageGrid& drawn, DamageGrid& changed) {
+                    DamageGrid& drawn, DamageGrid& changed, KeptFrame& last) {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
         return;
     }
+    const bool pair_ops = fits(drawn, target) && last.valid &&
+                          last.text_boxes.size() == last.frame.ops.size() &&
+                          starts_with_clear(last.frame) && starts_with_clear(frame);
     if (!fits(drawn, target)) {
         reset_damage(drawn, target.width, target.height, true);
     }
     // What may change is what was drawn before each clear and what is drawn after the last.
     reset_damage(changed, target.width, target.height, false);
-    for (const DrawOp& op : frame.ops) {
+    last.scratch.assign(frame.ops.size(), PixelRect{});
+    for (std::size_t i = 0; i < frame.ops.size(); ++i) {
+        const DrawOp& op = frame.ops[i];
         if (op.kind == DrawKind::clear) {
             for_each_run(drawn, [&](int, const DamageRect& r) {
                 fill_rect(target, PixelRect{r.x, r.y, r.x + r.width, r.y + r.height}, store_white);
@@ -125,15 +197,21 @@ void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFon
             // text was written in is marked instead.
             const PixelRect r = raster_text(target, font, op.text.c_str(), op.args[0], op.args[1],
                                             op.args[2], op.args[3]);
-            if (r.left < r.right && r.top < r.bottom) {
-                mark_pixels(drawn, r.left, r.top, r.right - 1, r.bottom - 1);
-            }
+            last.scratch[i] = r;
+            mark_reach(drawn, op, r);
             continue;
         }
         rasterize_op(op, target, font);
         mark_damage(drawn, op);
     }
     add_marks(changed, drawn);
+    if (pair_ops) {
+        reset_damage(changed, target.width, target.height, false);
+        mark_unpaired(last, frame, last.scratch, changed);
+    }
+    last.frame.ops = frame.ops;
+    last.text_boxes.swap(last.scratch);
+    last.valid = true;
 }
 
 void damage_rects(const DamageGrid& grid, std::vector<DamageRect>& rects) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/raster/pixel_view.h"
+#include "display/raster/span.h"
 #include "display/raster/text_font.h"
 #include "display/surface.h"
 
@@ -43,14 +44,28 @@ void reset_damage(DamageGrid& grid, int width, int height, bool everything);
 // whole store for a clear, and for coordinates so far out that the drawing's sums could wrap.
 void mark_damage(DamageGrid& grid, const DrawOp& op);
 
+// The operations last drawn into a kept store, with the box each text was written in (the
+// readouts' rectangles are far wider and taller than their lines).
+struct KeptFrame {
+    DrawingSurface frame;
+    std::vector<PixelRect> text_boxes; // one for each operation; used for the texts
+    bool valid = false;                // the store holds exactly this frame's pixels
+    std::vector<PixelRect> scratch;    // the boxes of the frame being drawn
+};
+
 // Draws the frame into a store that holds the previous frame, whose reach `drawn` marks and
 // which is white everywhere else, with the same pixels as rasterize draws into any store: a
 // clear whitens only the tiles in `drawn`, and a text marks only the box its lines were written
 // in. Afterwards `drawn` marks this frame's reach and `changed` (for the same size) the tiles
 // whose pixels may differ from the previous frame's. A `drawn` of another size than the target
 // counts as unknown content.
+//
+// Where `last` holds the previous frame and both begin with a clear, `changed` holds only the
+// tiles of the operations that differ between the two: a tile's pixels follow from the
+// operations that reach it, in order, so a tile that only operations kept in both frames reach,
+// in the same order, comes out as it was. Afterwards `last` holds this frame.
 void rasterize_over(const DrawingSurface& frame, PixelView target, const TextFont& font,
-                    DamageGrid& drawn, DamageGrid& changed);
+                    DamageGrid& drawn, DamageGrid& changed, KeptFrame& last);
 
 // The grid's marked tiles as rectangles of the store, one for each run of marked tiles in a
 // row of tiles, with a run that continues one of the row above in the same columns merged

@@ -23,7 +23,7 @@ void drop_store(SdlWindow& w) {
     }
     w.surface = nullptr; // the window's; SDL frees it on the next size or with the window
     w.has_picture = false;
-    w.holds_last_frame = false;
+    w.last_frame.valid = false;
 }
 
 // The surface's rows as the rasterizer needs them: the picture's format without padding.
@@ -132,7 +132,7 @@ bool begin_frame(SdlWindow& w, PixelView& view) {
             w.kept_store = true;
             if (!w.has_picture) {
                 reset_damage(w.drawn, w.width, w.height, true); // a new surface: content unknown
-                w.holds_last_frame = false;
+                w.last_frame.valid = false;
             }
         } else {
             w.spare.resize(area);
@@ -159,16 +159,14 @@ bool begin_frame(SdlWindow& w, PixelView& view) {
 
 void draw_picture(SdlWindow& w, PixelView view, const DrawingSurface& frame, const TextFont& font) {
     if (w.kept_store) {
-        if (w.holds_last_frame && same_frame(frame, w.last_frame)) {
+        if (w.last_frame.valid && same_frame(frame, w.last_frame.frame)) {
             reset_damage(w.changed, w.width, w.height, false); // nothing to draw or put
             return;
         }
-        rasterize_over(frame, view, font, w.drawn, w.changed);
-        w.last_frame.ops = frame.ops;
-        w.holds_last_frame = true;
+        rasterize_over(frame, view, font, w.drawn, w.changed, w.last_frame);
     } else {
         rasterize(frame, view, font);
-        w.holds_last_frame = false;
+        w.last_frame.valid = false;
     }
 }
 

@@ -36,9 +36,9 @@ struct SdlWindow {
     DamageGrid drawn;
     DamageGrid changed;
     // The operations of the frame the kept surface holds, while it holds one: a frame of the
-    // same operations (the car at rest) is neither drawn nor put.
-    DrawingSurface last_frame;
-    bool holds_last_frame = false;
+    // same operations (the car at rest) is neither drawn nor put, and another puts only the
+    // tiles of the operations that differ.
+    KeptFrame last_frame;
     std::vector<DamageRect> changed_rects;
     std::vector<SDL_Rect> put_rects;
 };

@@ -154,6 +154,7 @@ TEST(RasterDamage, AFrameDrawnOverTheLastEqualsAFreshOne) {
     std::vector<std::uint32_t> kept;
     DamageGrid drawn;
     DamageGrid changed;
+    KeptFrame last;
     for (const Size size : sizes) {
         const std::size_t area = static_cast<std::size_t>(size.width) * size.height;
         kept.assign(area, untouched); // a new store: content unknown
@@ -168,7 +169,7 @@ TEST(RasterDamage, AFrameDrawnOverTheLastEqualsAFreshOne) {
             rasterize(frame, PixelView{fresh.data(), size.width, size.height}, font);
             before = kept;
             rasterize_over(frame, PixelView{kept.data(), size.width, size.height}, font, drawn,
-                           changed);
+                           changed, last);
             ASSERT_EQ(changed.width, size.width);
             ASSERT_TRUE(kept == fresh) << "tick " << t << " on " << size.width << "x" << size.height
                                        << ": " << first_difference(kept, fresh, size.width);
@@ -186,6 +187,58 @@ TEST(RasterDamage, AFrameDrawnOverTheLastEqualsAFreshOne) {
                 expect_rects_cover_tiles(changed);
             }
         }
+    }
+}
+
+// A frame that differs from the last in one operation moved, or in one left out or added,
+// marks the tiles of that operation in both frames and no others.
+TEST(RasterDamage, OnlyTheOperationsThatDifferMarkTheirTiles) {
+    const TextFont& font = readout_font();
+    ASSERT_NE(font.height, 0) << "no font file for the readouts";
+    constexpr int width = 800;
+    constexpr int height = 600;
+    auto state = started_state();
+    handle_key(*state, key::up);
+    DrawingSurface base;
+    for (int t = 0; t < 60; ++t) {
+        run_timer_event(*state, base, width, height);
+    }
+    std::size_t line = 0; // a segment of the trail
+    while (line < base.ops.size() && base.ops[line].kind != DrawKind::line) {
+        ++line;
+    }
+    ASSERT_LT(line, base.ops.size());
+    DrawOp moved = base.ops[line];
+    for (int i = 0; i < 4; ++i) {
+        moved.args[i] += 200;
+    }
+    enum Change { move, leave_out, add };
+    for (const Change change : {move, leave_out, add}) {
+        DrawingSurface next = base;
+        DamageGrid want;
+        reset_damage(want, width, height, false);
+        if (change == move) {
+            next.ops[line] = moved;
+            mark_damage(want, base.ops[line]);
+            mark_damage(want, moved);
+        } else if (change == leave_out) {
+            next.ops.erase(next.ops.begin() + static_cast<std::ptrdiff_t>(line));
+            mark_damage(want, base.ops[line]);
+        } else {
+            next.ops.insert(next.ops.begin() + static_cast<std::ptrdiff_t>(line), moved);
+            mark_damage(want, moved);
+        }
+        std::vector<std::uint32_t> kept(static_cast<std::size_t>(width) * height, untouched);
+        std::vector<std::uint32_t> fresh(kept.size(), untouched);
+        const PixelView view{kept.data(), width, height};
+        DamageGrid drawn;
+        DamageGrid changed;
+        KeptFrame last;
+        rasterize_over(base, view, font, drawn, changed, last);
+        rasterize_over(next, view, font, drawn, changed, last);
+        rasterize(next, PixelView{fresh.data(), width, height}, font);
+        ASSERT_TRUE(kept == fresh) << "change " << change;
+        EXPECT_TRUE(changed.tiles == want.tiles) << "change " << change;
     }
 }
 

@@ -1,0 +1,111 @@
+// The stepping judge against MPFR's own sin_cos value by value: runs across binade edges,
+// through the subnormals and zero, past the largest float, around the hardest floats, from
+// unordered calls; and a result one ulp off in either direction is refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tests/numerics/float_sweep.h"
+
+namespace {
+
+double widened(std::uint32_t pattern) {
+    float f = 0;
+    std::memcpy(&f, &pattern, sizeof f);
+    return f;
+}
+
+std::uint32_t pattern_of(float f) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+struct FloatRun {
+    std::uint32_t first;
+    std::uint32_t count;
+};
+
+std::vector<FloatRun> float_runs() {
+    std::vector<FloatRun> r = {
+        {0x00000000u, 3000},         // +0 and the smallest subnormals
+        {0x007ff000u, 8192},         // the subnormals into the normals
+        {0x3f7ff000u, 8192},         // across 1
+        {0x40490000u, 8192},         // about pi
+        {0x4b7ff000u, 8192},         // where floats become whole numbers
+        {0x7f7ff000u, 10000},        // the largest floats, infinity and the NaNs
+        {0x80000000u, 3000},         // -0 and the negative subnormals
+        {0xc0c90000u, 8192},         // about -2 pi
+        {0xbf800000u - 4096u, 8192}, // across -1
+        {0xff7ff000u, 5000},         // the most negative floats and infinity
+    };
+    // The floats whose sin or cos lies nearest a rounding boundary, each inside a short run.
+    for (float hard :
+         {0x1.5p-20f, 0x1.879f44p+103f, 0x1.c3e0bep+76f, 0x1.fcb922p+1f, 0x1.8dc0f2p-23f}) {
+        r.push_back({pattern_of(hard) - 500, 1000});
+        r.push_back({pattern_of(-hard) - 500, 1000});
+    }
+    return r;
+}
+
+TEST(FloatSweep, MatchesMpfrValueByValue) {
+    judge::use_double_range();
+    judge::FloatSweep sweep;
+    for (const FloatRun& run : float_runs()) {
+        for (std::uint32_t i = 0; i < run.count; ++i) {
+            const std::uint32_t b = run.first + i;
+            const double x = widened(b);
+            const judge::SinCos got = sweep.at(b);
+            const judge::SinCos want = judge::sin_cos(x);
+            ASSERT_TRUE(judge::same(got.sin, want.sin) && judge::same(got.cos, want.cos))
+                << judge::hex(x) << ": " << judge::hex(got.sin) << ", " << judge::hex(got.cos)
+                << " against " << judge::hex(want.sin) << ", " << judge::hex(want.cos);
+        }
+    }
+    // The stepped values decide nearly all of theirs.
+    EXPECT_LT(sweep.undecided(), sweep.judged() / 100);
+}
+
+TEST(FloatSweep, UnorderedCallsMatchMpfr) {
+    judge::use_double_range();
+    judge::FloatSweep sweep;
+    std::uint32_t b = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        b = b * 1664525u + 1013904223u;
+        const judge::SinCos want = judge::sin_cos(widened(b));
+        const judge::SinCos got = sweep.at(b);
+        ASSERT_TRUE(judge::same(got.sin, want.sin) && judge::same(got.cos, want.cos))
+            << judge::hex(widened(b));
+    }
+}
+
+// One ulp up or down in either result is refused, also where the run has stepped far from
+// its start and where the value is near a rounding boundary.
+TEST(FloatSweep, RefusesAResultOneUlpOff) {
+    judge::use_double_range();
+    judge::FloatSweep sweep;
+    for (const FloatRun& run : float_runs()) {
+        for (std::uint32_t i = 0; i < run.count; i += run.count / 7) {
+            const std::uint32_t b = run.first + i;
+            const double x = widened(b);
+            if (!std::isfinite(x)) {
+                continue;
+            }
+            for (std::uint32_t j = run.first; j < b; ++j) {
+                sweep.at(j); // step the run up to b
+            }
+            const judge::SinCos right = judge::sin_cos(x);
+            EXPECT_TRUE(sweep.accepts(b, right.sin, right.cos)) << judge::hex(x);
+            for (double dir : {-INFINITY, INFINITY}) {
+                EXPECT_FALSE(sweep.accepts(b, std::nextafter(right.sin, dir), right.cos))
+                    << judge::hex(x);
+                EXPECT_FALSE(sweep.accepts(b, right.sin, std::nextafter(right.cos, dir)))
+                    << judge::hex(x);
+            }
+        }
+    }
+}
+
+} // namespace
