@@ -19,6 +19,7 @@
 #include <toml++/toml.h>
 
 #include "drive/file_read.h"
+#include "drive/number_format.h"
 #include "drive/script.h"
 
 namespace rollvex {
@@ -108,11 +109,9 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& me
     return ok;
 }
 
-// The shortest text that reads back as the same value.
 template <typename T> std::string number_text(T value) {
-    char buffer[64];
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+    char buffer[number_max];
+    return std::string(buffer, format_shortest(buffer, value));
 }
 
 const char* type_name(toml::node_type type) {

@@ -24,4 +24,12 @@ char* format_double(char* out, double value) {
         .ptr;
 }
 
+char* format_shortest(char* out, float value) {
+    return std::to_chars(out, out + number_max, value).ptr;
+}
+
+char* format_shortest(char* out, double value) {
+    return std::to_chars(out, out + number_max, value).ptr;
+}
+
 } // namespace rollvex

@@ -15,4 +15,9 @@ char* format_single(char* out, float value);
 // A double-precision value exactly as %.17g prints it; returns the end of the text.
 char* format_double(char* out, double value);
 
+// The shortest text that reads back as the same value, for messages: std::to_chars's shortest
+// form where the library has it, else the shortest %g that reads back.
+char* format_shortest(char* out, float value);
+char* format_shortest(char* out, double value);
+
 } // namespace rollvex

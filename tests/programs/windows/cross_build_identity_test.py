@@ -13,17 +13,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-from random_drives import random_drive  # noqa: E402
+from random_drives import FULL_LOCK, NEARLY_STRAIGHT, random_drive  # noqa: E402
 
 SKIPPED = 77
 RUN_SECONDS = 300
-
-# Full lock to the right (one right-arrow event turns the wheels 0.098 rad) and full throttle:
-# about 2.7 rad/s, so the heading passes 1,000 rad after some 40,000 ticks.
-FULL_LOCK = "key right 40\ntap up 10\ntick 60000\n"
-# Full throttle with the wheels turned for half a second and then back to within 3e-9 rad: the
-# car runs some 40 km nearly straight, its heading a small angle.
-NEARLY_STRAIGHT = "key right 1\ntap up 10\ntick 50\nkey left 1\ntick 100000\n"
 
 def run(command, script):
     result = subprocess.run(command, input=script.encode(), stdout=subprocess.PIPE,

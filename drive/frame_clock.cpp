@@ -1,5 +1,5 @@
 // The timer's schedule.
-#include "programs/sdl/frame_clock.h"
+#include "drive/frame_clock.h"
 
 namespace rollvex {
 

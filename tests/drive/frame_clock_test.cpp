@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "programs/sdl/frame_clock.h"
+#include "drive/frame_clock.h"
 
 using namespace rollvex;
 

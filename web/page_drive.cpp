@@ -1,0 +1,335 @@
+// The page's drive, exported to its script as plain C functions: one state driven by the
+// page's key events and 16 ms timer events, drawn by the rasterizer into the canvas's RGBA
+// bytes, recorded as a trace script, replayed from one, and run again for its CSV rows.
+// Bytes in (scripts, car files) go through one input buffer that the page fills; text out
+// (messages, the recording, the CSV, the car) through one output buffer it reads.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/keys.h"
+#include "display/raster/rasterize.h"
+#include "drive/car_file.h"
+#include "drive/frame_clock.h"
+#include "drive/number_format.h"
+#include "drive/output.h"
+#include "drive/replay.h"
+#include "drive/run.h"
+#include "drive/script.h"
+#include "drive/timer_event.h"
+#include "sim/state.h"
+#include "web/baked_font.h"
+
+namespace rollvex {
+namespace {
+
+// The page's limit on a script or a car file handed in, in bytes: a recording of many hours
+// fits, and a browser tab keeps room for the drive itself. The reader's own limit is larger.
+constexpr std::size_t page_input_limit = std::size_t{16} << 20;
+
+// The recording's lines: one key event, and a run of ticks.
+std::string key_command_line(std::uint32_t key_code) {
+    return format_command(Command{1, key_code, CommandKind::key});
+}
+std::string tick_command_line(std::uint64_t count) {
+    return format_command(Command{count, 0, CommandKind::tick});
+}
+
+// Where a car file handed in is put for the reader, which names it in its messages.
+constexpr char car_file_name[] = "car.toml";
+
+struct Page {
+    std::unique_ptr<AppState> state;
+    CarType car_type;      // the drive's car: the defaults or a car file's
+    CarType candidate_car; // a car file read and checked, for the next drive
+    std::vector<Command> candidate_script;
+    TextFont font;
+    DrawingSurface frame;
+    std::vector<std::uint32_t> pixels; // as drawn: 0x00RRGGBB
+    std::vector<std::uint32_t> rgba;   // the canvas's R, G, B, A bytes
+    FrameClock clock;
+    Replay replay;
+    std::string recording;           // the script so far, pending ticks not yet written
+    std::uint64_t pending_ticks = 0; // ticks run since the last key event
+    std::uint64_t ticks = 0;
+    bool recording_full = false; // the recording reached the reader's limit and stopped
+    bool ended = false;          // Esc: nothing more happens until a new drive
+    std::string input;
+    std::string output;
+};
+
+Page& page() {
+    static Page p;
+    return p;
+}
+
+void flush_ticks(Page& p) {
+    if (p.pending_ticks > 0) {
+        p.recording += tick_command_line(p.pending_ticks);
+        p.pending_ticks = 0;
+    }
+}
+
+// A recording the reader could not take back is useless: it stops short of the limit instead.
+void record(Page& p, const std::string& line) {
+    if (p.recording_full) {
+        return;
+    }
+    if (p.recording.size() + line.size() + 32 > max_script_bytes) {
+        p.recording_full = true;
+        return;
+    }
+    p.recording += line;
+}
+
+void deliver_key(Page& p, std::uint32_t key_code) {
+    flush_ticks(p);
+    record(p, key_command_line(key_code));
+    if (handle_key(*p.state, key_code)) {
+        p.ended = true;
+    }
+}
+
+// A fresh state with the drive's car, as at the program's start.
+void start_drive(Page& p, std::vector<Command> replay) {
+    p.state.reset(new AppState(make_started_state(p.car_type)));
+    p.replay = Replay{};
+    p.replay.commands = std::move(replay);
+    p.recording = "# A session of the rollvex page, for rollvex-trace.\n";
+    p.pending_ticks = 0;
+    p.ticks = 0;
+    p.recording_full = false;
+    p.ended = false;
+}
+
+// The 0x00RRGGBB words as the canvas's bytes R, G, B, A, opaque.
+void to_rgba(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to) {
+    const std::size_t n = from.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t c = from[i];
+        // Little-endian words: the lowest byte comes first in memory.
+        to[i] = 0xFF000000u | (c & 0x0000FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+    }
+}
+
+// A clock reading from the page (performance.now() in microseconds): never negative.
+std::uint64_t clock_us(double now_us) {
+    return now_us > 0 && std::isfinite(now_us) ? static_cast<std::uint64_t>(now_us) : 0;
+}
+
+const char* set_output(std::string text) {
+    page().output = std::move(text);
+    return page().output.c_str();
+}
+
+} // namespace
+
+extern "C" {
+
+// Loads the font and starts a drive with the default car.
+EMSCRIPTEN_KEEPALIVE void rv_init() {
+    Page& p = page();
+    load_baked_text_font(p.font);
+    load_default_car_type(p.car_type);
+    start_drive(p, {});
+}
+
+// Room for size bytes of input; the page writes them there before calling a reader.
+EMSCRIPTEN_KEEPALIVE char* rv_input(std::size_t size) {
+    Page& p = page();
+    if (size > page_input_limit) {
+        p.input.clear();
+        p.output = "the file is " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(page_input_limit) + " a page takes";
+        return nullptr;
+    }
+    p.input.assign(size, '\0');
+    return p.input.data();
+}
+
+// Checks the input as a trace script; 1 when it is one (kept for rv_begin), else 0 with the
+// fault in the output buffer. Nothing of the drive changes.
+EMSCRIPTEN_KEEPALIVE int rv_check_script() {
+    Page& p = page();
+    ScriptError error;
+    std::vector<Command> commands;
+    if (!parse_script(p.input, commands, error)) {
+        set_output("line " + std::to_string(error.line) + ": " + error.message);
+        return 0;
+    }
+    p.candidate_script = std::move(commands);
+    return 1;
+}
+
+// Checks the input as a car file; 1 when it is one (kept for rv_begin), else 0 with the fault.
+EMSCRIPTEN_KEEPALIVE int rv_check_car() {
+    Page& p = page();
+    std::FILE* file = std::fopen(car_file_name, "wb");
+    const bool staged =
+        file != nullptr && std::fwrite(p.input.data(), 1, p.input.size(), file) == p.input.size();
+    if (file == nullptr || std::fclose(file) != 0 || !staged) {
+        set_output("cannot hold the car file in memory");
+        return 0;
+    }
+    CarType car;
+    load_default_car_type(car);
+    std::string message;
+    const bool ok = load_car_file(car_file_name, car, message);
+    std::remove(car_file_name);
+    if (!ok) {
+        set_output(message);
+        return 0;
+    }
+    p.candidate_car = car;
+    return 1;
+}
+
+// A new drive: with the car last checked when use_car is set (else the drive's car), playing
+// the script last checked when replay is set.
+EMSCRIPTEN_KEEPALIVE void rv_begin(int use_car, int replay) {
+    Page& p = page();
+    if (use_car != 0) {
+        p.car_type = p.candidate_car;
+    }
+    start_drive(p, replay != 0 ? std::move(p.candidate_script) : std::vector<Command>{});
+    p.candidate_script.clear();
+}
+
+// One key event (a press, a repeat or a release). While a script plays, only Esc is taken.
+// Returns 1 once the drive has ended (Esc).
+EMSCRIPTEN_KEEPALIVE int rv_key(std::uint32_t key_code) {
+    Page& p = page();
+    if (!p.ended && (replay_finished(p.replay) || key_code == key::escape)) {
+        deliver_key(p, key_code);
+    }
+    return p.ended ? 1 : 0;
+}
+
+// The timer event at the canvas's size: the replay's key events due before the tick, the tick
+// and the frame into the RGBA bytes. 1 when a frame was drawn, 0 when nothing happened (no
+// pixels, or the drive has ended).
+EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
+    Page& p = page();
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    std::uint32_t key_code = 0;
+    while (!p.ended && next_replay_key(p.replay, key_code)) {
+        deliver_key(p, key_code);
+    }
+    if (p.ended) {
+        return 0;
+    }
+    take_replay_tick(p.replay);
+    run_timer_event(*p.state, p.frame, width, height);
+    ++p.ticks;
+    ++p.pending_ticks;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    p.pixels.resize(count);
+    p.rgba.resize(count);
+    rasterize(p.frame, PixelView{p.pixels.data(), width, height}, p.font);
+    to_rgba(p.pixels, p.rgba);
+    return 1;
+}
+
+// The last frame's bytes, width * height * 4 of them.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* rv_pixels() {
+    return page().rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE double rv_ticks() {
+    return static_cast<double>(page().ticks);
+}
+
+EMSCRIPTEN_KEEPALIVE int rv_replaying() {
+    return replay_finished(page().replay) ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int rv_recording_full() {
+    return page().recording_full ? 1 : 0;
+}
+
+// The schedule of the timer events on the page's clock.
+EMSCRIPTEN_KEEPALIVE void rv_clock_start(double now_us) {
+    start_frame_clock(page().clock, clock_us(now_us));
+}
+EMSCRIPTEN_KEEPALIVE int rv_clock_take(double now_us) {
+    return take_frame_event(page().clock, clock_us(now_us)) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int rv_clock_wait_ms(double now_us) {
+    return static_cast<int>(frame_wait_ms(page().clock, clock_us(now_us)));
+}
+
+// The output buffer's bytes and their number, for the texts below.
+EMSCRIPTEN_KEEPALIVE const char* rv_output() {
+    return page().output.data();
+}
+EMSCRIPTEN_KEEPALIVE double rv_output_size() {
+    return static_cast<double>(page().output.size());
+}
+
+// The session so far as a trace script.
+EMSCRIPTEN_KEEPALIVE void rv_script() {
+    Page& p = page();
+    std::string text = p.recording;
+    if (p.pending_ticks > 0 && !p.recording_full) {
+        text += tick_command_line(p.pending_ticks);
+    }
+    set_output(std::move(text));
+}
+
+// The drive's car as a car file.
+EMSCRIPTEN_KEEPALIVE void rv_car_file() {
+    const CarType& car = page().car_type;
+    std::string text = "# The car of a rollvex drive.\n";
+    for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        char number[number_max];
+        char* end = format_single(number, car.*car_file_keys[i].field);
+        text += std::string(car_file_keys[i].name) + " = " + std::string(number, end) + "\n";
+    }
+    set_output(std::move(text));
+}
+
+// The session's CSV rows as the trace tool prints them for the recorded script: run again from
+// the start with the drive's car. 0 with a message when the rows cannot be held.
+EMSCRIPTEN_KEEPALIVE int rv_csv() {
+    Page& p = page();
+    rv_script();
+    std::vector<Command> commands;
+    ScriptError error;
+    if (!parse_script(p.output, commands, error)) {
+        set_output("the recording cannot be read back: line " + std::to_string(error.line) + ": " +
+                   error.message);
+        return 0;
+    }
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    if (memory == nullptr) {
+        set_output("no memory for the CSV rows");
+        return 0;
+    }
+    AppState state = make_started_state(p.car_type);
+    OutputBuffer rows;
+    open_output(rows, memory);
+    run_commands(state, commands, &rows);
+    const bool ok = finish_output(rows);
+    std::fclose(memory);
+    if (ok) {
+        set_output(std::string(data, size));
+    } else {
+        set_output("no memory for the CSV rows");
+    }
+    std::free(data);
+    return ok ? 1 : 0;
+}
+
+} // extern "C"
+
+} // namespace rollvex
