@@ -60,6 +60,8 @@ struct Page {
     std::uint64_t ticks = 0;
     bool recording_full = false; // the recording reached the reader's limit and stopped
     bool ended = false;          // Esc: nothing more happens until a new drive
+    bool replay_active = false;  // a script is being played
+    bool held = false;           // a script has been played: its last frame stays until a key
     std::string input;
     std::string output;
 };
@@ -106,6 +108,8 @@ void start_drive(Page& p, std::vector<Command> replay) {
     p.ticks = 0;
     p.recording_full = false;
     p.ended = false;
+    p.replay_active = !replay_finished(p.replay);
+    p.held = false;
 }
 
 // The 0x00RRGGBB words as the canvas's bytes R, G, B, A, opaque.
@@ -201,11 +205,16 @@ EMSCRIPTEN_KEEPALIVE void rv_begin(int use_car, int replay) {
     p.candidate_script.clear();
 }
 
-// One key event (a press, a repeat or a release). While a script plays, only Esc is taken.
-// Returns 1 once the drive has ended (Esc).
+// One key event (a press, a repeat or a release). While a script plays, only Esc is taken;
+// after it, the first key takes over from the held last frame. Returns 1 once the drive has
+// ended (Esc).
 EMSCRIPTEN_KEEPALIVE int rv_key(std::uint32_t key_code) {
     Page& p = page();
     if (!p.ended && (replay_finished(p.replay) || key_code == key::escape)) {
+        if (replay_finished(p.replay)) {
+            p.replay_active = false; // the keyboard has taken over: no frame to hold
+        }
+        p.held = false;
         deliver_key(p, key_code);
     }
     return p.ended ? 1 : 0;
@@ -213,7 +222,8 @@ EMSCRIPTEN_KEEPALIVE int rv_key(std::uint32_t key_code) {
 
 // The timer event at the canvas's size: the replay's key events due before the tick, the tick
 // and the frame into the RGBA bytes. 1 when a frame was drawn, 0 when nothing happened (no
-// pixels, or the drive has ended).
+// pixels, the drive has ended, or a played script's last frame is held). The frame held is
+// the one the trace tool draws for the script: its last tick's, before any key events after it.
 EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
     Page& p = page();
     if (width <= 0 || height <= 0) {
@@ -223,7 +233,11 @@ EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
     while (!p.ended && next_replay_key(p.replay, key_code)) {
         deliver_key(p, key_code);
     }
-    if (p.ended) {
+    if (p.replay_active && replay_finished(p.replay)) {
+        p.replay_active = false;
+        p.held = true;
+    }
+    if (p.ended || p.held) {
         return 0;
     }
     take_replay_tick(p.replay);
@@ -249,6 +263,10 @@ EMSCRIPTEN_KEEPALIVE double rv_ticks() {
 
 EMSCRIPTEN_KEEPALIVE int rv_replaying() {
     return replay_finished(page().replay) ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int rv_held() {
+    return page().held ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int rv_recording_full() {

@@ -78,6 +78,9 @@
         if (core._rv_replaying()) {
             text += " · replaying (Esc ends it)";
         }
+        if (core._rv_held()) {
+            text += " · replayed: a key drives on";
+        }
         if (ended) {
             text += " · ended (Esc): New drive starts again";
         }
@@ -282,6 +285,7 @@
         openLink,
         ticks: () => core._rv_ticks(),
         replaying: () => core._rv_replaying() === 1,
+        held: () => core._rv_held() === 1,
         ended: () => ended,
     };
     core._rv_clock_start(nowUs());
