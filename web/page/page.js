@@ -125,11 +125,26 @@
         }
         context.putImageData(image, 0, 0);
     }
+    // Milliseconds of the last timer events' work in the module (keys, tick, drawing list,
+    // rasterizer) and of their puts, for measurements.
+    const timingsKept = 1024;
+    const timings = { timer: [], put: [] };
+    function keep(list, ms) {
+        list.push(ms);
+        if (list.length > timingsKept) {
+            list.shift();
+        }
+    }
     function timerEvent() {
         fitCanvas();
         rollvexControls.pollGamepads(holder);
-        if (core._rv_timer(canvas.width, canvas.height)) {
+        const start = performance.now();
+        const drawn = core._rv_timer(canvas.width, canvas.height);
+        const drawnAt = performance.now();
+        if (drawn) {
             putFrame();
+            keep(timings.timer, drawnAt - start);
+            keep(timings.put, performance.now() - drawnAt);
         }
         showStatus();
     }
@@ -286,6 +301,7 @@
         ticks: () => core._rv_ticks(),
         replaying: () => core._rv_replaying() === 1,
         held: () => core._rv_held() === 1,
+        timings: () => ({ timer: timings.timer.slice(), put: timings.put.slice() }),
         ended: () => ended,
     };
     core._rv_clock_start(nowUs());
