@@ -7,15 +7,14 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
+const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
-const { createRequire } = require("module");
 const { execFileSync } = require("child_process");
 
-// puppeteer-core as the browser tests have it (npm ci in tests/web).
-const puppeteer = createRequire(path.join(__dirname, "../../tests/web/package.json"))(
-    "puppeteer-core");
+// Chromium as the browser tests drive it (puppeteer-core from npm ci in tests/web).
+const { launchChromium, serveFolder } = require(path.join(__dirname,
+    "../../tests/web/chromium.js"));
 
 const [nativeBench, siteDir] = process.argv.slice(2);
 if (!siteDir) {
@@ -30,23 +29,6 @@ const median = (list) => {
     const sorted = list.slice().sort((a, b) => a - b);
     return sorted[Math.floor(sorted.length / 2)];
 };
-
-function serve() {
-    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-        ".wasm": "application/wasm" };
-    const server = http.createServer((request, response) => {
-        const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
-        const file = path.join(siteDir, name);
-        if (!fs.existsSync(file)) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        response.writeHead(200, { "Content-Type": types[path.extname(name)] || "text/plain" });
-        response.end(fs.readFileSync(file));
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 async function measurePage(browser, base, width, height) {
     const page = await browser.newPage();
@@ -75,15 +57,8 @@ function nativeFrames() {
 }
 
 (async () => {
-    const server = await serve();
-    const args = ["--headless", "--disable-gpu", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + fs.mkdtempSync("/tmp/rollvex-bench-")];
-    if (process.getuid && process.getuid() === 0) {
-        args.push("--no-sandbox");
-    }
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium",
-        headless: true, args });
+    const server = await serveFolder(siteDir);
+    const browser = await launchChromium(path.join(os.tmpdir(), "rollvex-bench"));
     const base = "http://127.0.0.1:" + server.address().port;
     const page = {};
     try {

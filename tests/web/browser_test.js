@@ -9,27 +9,25 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const zlib = require("zlib");
 const { execFileSync } = require("child_process");
 
 const SKIPPED = 77;
-const chromium = process.env.ROLLVEX_CHROMIUM || "/usr/bin/chromium";
 
 const [tracer, singlePage, siteDir, workDir] = process.argv.slice(2);
 if (!workDir) {
     console.error("usage: browser_test.js TRACE_TOOL SINGLE_PAGE SITE_DIR WORK_DIR");
     process.exit(2);
 }
-let puppeteer;
+let chromium;
 try {
-    puppeteer = require("puppeteer-core");
+    chromium = require("./chromium.js");
 } catch (error) {
     console.log("skipped: no puppeteer-core (npm ci in tests/web, as scripts/setup does)");
     process.exit(SKIPPED);
 }
-for (const needed of [singlePage, siteDir, chromium]) {
+for (const needed of [singlePage, siteDir, chromium.executablePath]) {
     if (!fs.existsSync(needed)) {
         console.log("skipped: no " + needed + " (scripts/web builds the page)");
         process.exit(SKIPPED);
@@ -160,17 +158,7 @@ function comparesWithTrace(shot, what) {
 
 const keyLines = (script) => script.split("\n").filter((line) => line.startsWith("key "));
 
-let profiles = 0;
-async function launch() {
-    profiles += 1;
-    const args = ["--headless", "--disable-gpu", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + path.join(workDir, "profile-" + profiles)];
-    if (process.getuid && process.getuid() === 0) {
-        args.push("--no-sandbox"); // Chromium's sandbox refuses to run as root
-    }
-    return puppeteer.launch({ executablePath: chromium, headless: true, args });
-}
+const launch = () => chromium.launchChromium(workDir);
 
 async function openPage(browser, url, viewport, beforeLoad) {
     const page = await browser.newPage();
@@ -345,20 +333,7 @@ async function sameKeysFromEverySource(browser, url) {
 
 // The site over HTTP (module and .wasm apart) at a chosen size.
 async function servedSite(browser) {
-    const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-        ".wasm": "application/wasm" };
-    const server = http.createServer((request, response) => {
-        const name = path.basename(new URL(request.url, "http://x").pathname) || "index.html";
-        const file = path.join(siteDir, name);
-        if (!fs.existsSync(file)) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        response.writeHead(200, { "Content-Type": types[path.extname(name)] || "text/plain" });
-        response.end(fs.readFileSync(file));
-    });
-    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const server = await chromium.serveFolder(siteDir);
     try {
         const url = "http://127.0.0.1:" + server.address().port + "/index.html?size=320x200";
         const page = await openPage(browser, url, { width: 640, height: 480 });

@@ -4,9 +4,9 @@
 // slip). Usage: screenshot.js SINGLE_PAGE OUTPUT.png
 "use strict";
 
-const fs = require("fs");
+const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { launchChromium } = require("./chromium.js");
 
 const [singlePage, output] = process.argv.slice(2);
 if (!output) {
@@ -14,14 +14,7 @@ if (!output) {
     process.exit(2);
 }
 (async () => {
-    const args = ["--headless", "--disable-gpu", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + fs.mkdtempSync("/tmp/rollvex-shot-")];
-    if (process.getuid && process.getuid() === 0) {
-        args.push("--no-sandbox");
-    }
-    const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium",
-        headless: true, args });
+    const browser = await launchChromium(path.join(os.tmpdir(), "rollvex-shot"));
     try {
         const page = await browser.newPage();
         await page.setViewport({ width: 960, height: 600 });

@@ -162,32 +162,26 @@
         showStatus();
     }
 
-    // A script to replay, from a file or a drop; the drive goes on as it was when it is none.
-    async function replayFile(file) {
+    // A file handed in: checked whole by the module's reader (check: the script's or the car
+    // file's) before start() begins a drive with it; the drive goes on as it was when it is
+    // not what it should be.
+    async function takeFile(file, what, check, start) {
         if (file.size > rollvexShare.textLimit) {
             say(file.name + " is " + file.size + " bytes, more than the " +
                 rollvexShare.textLimit + " a page takes: the drive goes on");
             return;
         }
         const bytes = new Uint8Array(await file.arrayBuffer());
-        if (!input(bytes) || !core._rv_check_script()) {
-            say(file.name + " is not a trace script (" + outputText() + "): the drive goes on");
+        if (!input(bytes) || !check()) {
+            say(file.name + " is not " + what + " (" + outputText() + "): the drive goes on");
             return;
         }
-        begin(false, true);
+        start();
     }
-    async function carFile(file) {
-        if (file.size > rollvexShare.textLimit) {
-            say(file.name + " is too large for a car file: the drive goes on");
-            return;
-        }
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        if (!input(bytes) || !core._rv_check_car()) {
-            say(file.name + " is not a car file (" + outputText() + "): the drive goes on");
-            return;
-        }
-        begin(true, false);
-    }
+    const replayFile = (file) => takeFile(file, "a trace script", () => core._rv_check_script(),
+        () => begin(false, true));
+    const carFile = (file) => takeFile(file, "a car file", () => core._rv_check_car(),
+        () => begin(true, false));
     function chosen(element, take) {
         element.addEventListener("change", () => {
             const file = element.files[0];
