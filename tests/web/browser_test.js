@@ -103,14 +103,20 @@ function decodePng(bytes) {
     return { width, height, rgb: out };
 }
 
+// A car of its own for the keyboard drive and its share link: lighter, a longer front lever,
+// a rounder inertia than the built-in car's.
+const carFile = path.join(workDir, "light.toml");
+fs.writeFileSync(carFile, "mass = 1100\ninertia = 1234.5\ncg_to_front_axle = 1.25\n");
+
 let run = 0;
-// The trace tool's picture of a script at a size.
-function tracePicture(script, width, height) {
+// The trace tool's picture of a script at a size, with the car file when given.
+function tracePicture(script, width, height, car) {
     run += 1;
     const scriptPath = path.join(workDir, "script-" + run + ".txt");
     const pngPath = path.join(workDir, "trace-" + run + ".png");
     fs.writeFileSync(scriptPath, script);
-    execFileSync(tracer, ["--frame", width + "x" + height, "--png", pngPath, scriptPath]);
+    execFileSync(tracer, (car ? ["--car", car] : []).concat(["--frame", width + "x" + height,
+        "--png", pngPath, scriptPath]));
     return decodePng(fs.readFileSync(pngPath));
 }
 
@@ -150,8 +156,8 @@ function snapshot(page, withLink) {
     }, withLink === true);
 }
 
-function comparesWithTrace(shot, what) {
-    const differ = differingPixels(shot, tracePicture(shot.script, shot.width, shot.height));
+function comparesWithTrace(shot, what, car) {
+    const differ = differingPixels(shot, tracePicture(shot.script, shot.width, shot.height, car));
     check(differ === 0, what + ": " + shot.width + "x" + shot.height + " canvas against " +
         "rollvex-trace --png of its recording, " + differ + " pixels differ");
 }
@@ -178,11 +184,13 @@ async function waitTicks(page, more) {
     await page.waitForFunction((n) => window.rollvexPage.ticks() >= n, {}, from + more);
 }
 
-// Keys: press, hold with repeats, release, slip switches, zoom through zero, axle lines, a
-// resize to another size and pixel density; then the frame against the trace tool's, and a
-// share link of the drive.
+// A car file, then keys: press, hold with repeats, release, slip switches, zoom through zero,
+// axle lines, a resize to another size and pixel density; then the frame against the trace
+// tool's, and a share link of the drive.
 async function keyboardDrive(browser, url) {
     const page = await openPage(browser, url, { width: 640, height: 480 });
+    await (await page.$("#car-file")).uploadFile(carFile);
+    await page.waitForFunction(() => window.rollvexPage.script().split("\n").length === 2);
     await waitTicks(page, 5);
     await page.keyboard.down("ArrowUp");
     for (let i = 0; i < 4; ++i) {
@@ -210,7 +218,7 @@ async function keyboardDrive(browser, url) {
     await page.setViewport({ width: 500, height: 400, deviceScaleFactor: 2 });
     await waitTicks(page, 20);
     const shot = await snapshot(page, true);
-    comparesWithTrace(shot, "keyboard drive");
+    comparesWithTrace(shot, "keyboard drive with a car file", carFile);
     check(shot.width === Math.round(shot.innerWidth * shot.devicePixelRatio) &&
         shot.width === 1000 && shot.height === 800,
         "the canvas has one pixel per device pixel after the resize (" + shot.width + "x" +
@@ -235,13 +243,45 @@ async function sharedLink(original) {
         await page.waitForFunction(() => window.rollvexPage.held(), { timeout: 60000 });
         const shot = await snapshot(page);
         check(shot.pixels === original.pixels, "the shared link's last frame is the drive's");
-        comparesWithTrace(shot, "shared link's last frame");
+        comparesWithTrace(shot, "shared link's last frame", carFile);
         check(JSON.stringify(keyLines(shot.script)) === JSON.stringify(keyLines(original.script)),
             "the shared link replays the drive's key events");
+        await downloads(page, shot);
         await badInput(page, shot.script);
     } finally {
         await browser.close();
     }
+}
+
+// A file the page offers for download, once it is complete.
+async function downloaded(page, button, name) {
+    const folder = path.join(workDir, "downloads");
+    fs.mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, name);
+    fs.rmSync(file, { force: true });
+    const session = await page.createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+    await page.click(button);
+    for (let waited = 0; !fs.existsSync(file) && waited < 30000; waited += 50) {
+        await sleep(50);
+    }
+    return fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0);
+}
+
+// The downloads of the held drive of the car file (nothing changes meanwhile): the CSV is the
+// trace tool's for the script and the car, the PNG the canvas, the script the recording.
+async function downloads(page, shot) {
+    const scriptPath = path.join(workDir, "held-script.txt");
+    fs.writeFileSync(scriptPath, shot.script);
+    const csv = await downloaded(page, "#save-csv", "rollvex-drive.csv");
+    check(csv.length > 0 && csv.equals(execFileSync(tracer, ["--car", carFile, scriptPath],
+        { maxBuffer: 1 << 28 })), "the CSV download is rollvex-trace's rows (" + csv.length +
+        " bytes)");
+    const png = await downloaded(page, "#save-png", "rollvex-frame.png");
+    check(png.length > 0 && differingPixels(shot, decodePng(png)) === 0,
+        "the PNG download is the canvas");
+    const script = await downloaded(page, "#save-script", "rollvex-session.txt");
+    check(script.toString() === shot.script, "the script download is the recording");
 }
 
 // Bad links and files: a message in the page, the drive (held, so not ticking) untouched.
