@@ -227,7 +227,7 @@ bool car_value(const toml::node& node, std::string_view text, const CarFileKey& 
     const std::string digits = float_digits(text, node.source().begin);
     float f = 0.0f;
     const std::from_chars_result read =
-        std::from_chars(digits.data(), digits.data() + digits.size(), f);
+        read_single(digits.data(), digits.data() + digits.size(), f);
     const bool whole = read.ptr == digits.data() + digits.size();
     const std::string zero = number_text(v) + " is zero as a float (at least " +
                              number_text(std::numeric_limits<float>::denorm_min()) + ")";

@@ -32,4 +32,8 @@ char* format_shortest(char* out, double value) {
     return std::to_chars(out, out + number_max, value).ptr;
 }
 
+std::from_chars_result read_single(const char* first, const char* last, float& value) {
+    return std::from_chars(first, last, value);
+}
+
 } // namespace rollvex

@@ -2,6 +2,7 @@
 // double precision. Portable.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 
 namespace rollvex {
@@ -19,5 +20,10 @@ char* format_double(char* out, double value);
 // form where the library has it, else the shortest %g that reads back.
 char* format_shortest(char* out, float value);
 char* format_shortest(char* out, double value);
+
+// A single-precision value read from text as std::from_chars reads it (decimal, correctly
+// rounded, no leading space or '+'): the end of what was read and the error from_chars would
+// give, the value left as it was on an error.
+std::from_chars_result read_single(const char* first, const char* last, float& value);
 
 } // namespace rollvex

@@ -4,8 +4,13 @@
 // only locale there is "C", so the point is always '.'.
 #include "drive/number_format.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace rollvex {
 
@@ -17,28 +22,91 @@ char* format_double(char* out, double value) {
     return out + std::snprintf(out, number_max, "%.17g", value);
 }
 
-// The fewest %g digits that read back: the same digits as the shortest form, which may be
-// written the other way (1e+05 for 100000).
-char* format_shortest(char* out, float value) {
+namespace {
+
+// The shortest form as std::to_chars writes it: the fewest significant digits that read back
+// (found with %.Ne), then the shorter of the fixed and the scientific forms of those digits,
+// the fixed one on a tie (100000, 1e+20, 0.001, 1e-05).
+template <typename T> char* shortest(char* out, T value, int most_digits) {
+    char sci[number_max];
     int length = 0;
-    for (int digits = 1; digits <= 9; ++digits) {
-        length = std::snprintf(out, number_max, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(out, nullptr) == value) {
+    for (int precision = 0; precision < most_digits; ++precision) {
+        length = std::snprintf(sci, sizeof sci, "%.*e", precision, static_cast<double>(value));
+        const T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(sci, nullptr))
+                                                  : static_cast<T>(std::strtod(sci, nullptr));
+        if (back == value) {
             break;
         }
     }
-    return out + length;
+    // sci is [-]d[.ddd]e(+|-)XX: the digits without the point, and the decimal exponent.
+    const char* p = sci;
+    std::string sign;
+    if (*p == '-') {
+        sign = "-";
+        ++p;
+    }
+    const char* e = std::strchr(p, 'e');
+    std::string digits;
+    for (const char* c = p; c < e; ++c) {
+        if (*c != '.') {
+            digits += *c;
+        }
+    }
+    const int exponent = std::atoi(e + 1);
+    const int n = static_cast<int>(digits.size());
+    std::string fixed;
+    if (exponent >= n - 1) {
+        fixed = digits + std::string(static_cast<std::size_t>(exponent - n + 1), '0');
+    } else if (exponent >= 0) {
+        fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                digits.substr(static_cast<std::size_t>(exponent + 1));
+    } else {
+        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const std::string scientific(p, static_cast<std::size_t>(sci + length - p));
+    const std::string& text = fixed.size() <= scientific.size() ? fixed : scientific;
+    const std::string all = sign + text;
+    std::memcpy(out, all.data(), all.size());
+    return out + all.size();
+}
+
+} // namespace
+
+char* format_shortest(char* out, float value) {
+    return shortest(out, value, 9);
 }
 
 char* format_shortest(char* out, double value) {
-    int length = 0;
-    for (int digits = 1; digits <= 17; ++digits) {
-        length = std::snprintf(out, number_max, "%.*g", digits, value);
-        if (std::strtod(out, nullptr) == value) {
-            break;
-        }
+    return shortest(out, value, 17);
+}
+
+// strtof rounds correctly too; it also takes leading space, '+' and hex forms, which from_chars
+// refuses, and it reports a subnormal result as out of range, which from_chars accepts.
+std::from_chars_result read_single(const char* first, const char* last, float& value) {
+    if (first == last || std::isspace(static_cast<unsigned char>(*first)) || *first == '+') {
+        return {first, std::errc::invalid_argument};
     }
-    return out + length;
+    const std::string text(first, last);
+    const char* start = text.c_str();
+    const std::size_t digits_from = text[0] == '-' ? 1 : 0;
+    if (text.size() > digits_from + 1 && text[digits_from] == '0' &&
+        (text[digits_from + 1] == 'x' || text[digits_from + 1] == 'X')) {
+        // from_chars reads the "0" and stops at the x.
+        value = text[0] == '-' ? -0.0f : 0.0f;
+        return {first + digits_from + 1, std::errc()};
+    }
+    char* end = nullptr;
+    errno = 0;
+    const float read = std::strtof(start, &end);
+    if (end == start) {
+        return {first, std::errc::invalid_argument};
+    }
+    const char* stop = first + (end - start);
+    if (errno == ERANGE && (read == 0.0f || std::isinf(read))) {
+        return {stop, std::errc::result_out_of_range};
+    }
+    value = read;
+    return {stop, std::errc()};
 }
 
 } // namespace rollvex
