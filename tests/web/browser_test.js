@@ -189,8 +189,10 @@ async function waitTicks(page, more) {
 // tool's, and a share link of the drive.
 async function keyboardDrive(browser, url) {
     const page = await openPage(browser, url, { width: 640, height: 480 });
+    await waitTicks(page, 30);
+    const before = await ticks(page);
     await (await page.$("#car-file")).uploadFile(carFile);
-    await page.waitForFunction(() => window.rollvexPage.script().split("\n").length === 2);
+    await page.waitForFunction((n) => window.rollvexPage.ticks() < n, {}, before); // a new drive
     await waitTicks(page, 5);
     await page.keyboard.down("ArrowUp");
     for (let i = 0; i < 4; ++i) {
@@ -248,6 +250,7 @@ async function sharedLink(original) {
             "the shared link replays the drive's key events");
         await downloads(page, shot);
         await badInput(page, shot.script);
+        await tooLongForALink(page);
     } finally {
         await browser.close();
     }
@@ -322,6 +325,30 @@ async function badInput(page, before) {
         "after the bad input the drive is as it was");
 }
 
+// A drive whose link would be longer than the page takes back (600,000 key events of random
+// codes, which deflate poorly) gets a message instead of a link.
+async function tooLongForALink(page) {
+    let seed = 1;
+    const lines = [];
+    for (let i = 0; i < 600000; ++i) {
+        seed ^= seed << 13; // xorshift32
+        seed ^= seed >>> 17;
+        seed ^= seed << 5;
+        lines.push("key 0x" + (seed >>> 0).toString(16));
+    }
+    const file = path.join(workDir, "long.txt");
+    fs.writeFileSync(file, lines.join("\n") + "\ntick 1\n");
+    await (await page.$("#script-file")).uploadFile(file);
+    await page.waitForFunction(() => window.rollvexPage.held(), { timeout: 60000 });
+    await page.evaluate(() => {
+        document.getElementById("message").hidden = true;
+    });
+    await page.click("#share");
+    await page.waitForFunction(() => !document.getElementById("message").hidden);
+    const text = await page.$eval("#message-text", (element) => element.textContent);
+    check(/too long for a link/.test(text), "a drive too long for a link: \"" + text + "\"");
+}
+
 // The same taps from the keyboard, the touch buttons and a simulated gamepad: the same key
 // events, each tap a press and a release.
 async function sameKeysFromEverySource(browser, url) {
@@ -385,6 +412,17 @@ async function servedSite(browser) {
         check(shot.width === 320 && shot.height === 200, "the canvas has the size asked for");
         comparesWithTrace(shot, "served site");
         await page.close();
+        // A size that is not one: a message, and the canvas fills the window.
+        const badSize = await openPage(browser, url.replace("320x200", "0x99999"),
+            { width: 300, height: 200 });
+        await waitTicks(badSize, 2);
+        const [text, width, height] = await badSize.evaluate(() => [
+            document.getElementById("message").hidden ? "" :
+                document.getElementById("message-text").textContent,
+            document.getElementById("view").width, document.getElementById("view").height]);
+        check(/is not WIDTHxHEIGHT/.test(text) && width === 300 && height === 200,
+            "a bad size asked for: \"" + text + "\", the canvas " + width + "x" + height);
+        await badSize.close();
     } finally {
         server.close();
     }

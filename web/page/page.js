@@ -263,7 +263,13 @@
     clicked("save-png", () => canvas.toBlob((blob) => download(blob, "rollvex-frame.png"),
         "image/png"));
     clicked("share", async () => {
-        const link = await shareLink();
+        let link;
+        try {
+            link = await shareLink();
+        } catch (error) {
+            say("No link: " + error.message);
+            return;
+        }
         if (navigator.clipboard) {
             navigator.clipboard.writeText(link).catch(() => {});
         }

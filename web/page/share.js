@@ -72,10 +72,17 @@ const rollvexShare = (() => {
         return all;
     }
 
-    // The fragment for a drive: "#drive=" and the packed text.
+    // The fragment for a drive: "#drive=" and the packed text. Throws an Error when it would be
+    // longer than a link the page takes back.
     async function pack(carText, scriptText) {
         const json = JSON.stringify({ version, car: carText, script: scriptText });
-        return prefix + toBase64url(await deflate(json));
+        const packed = toBase64url(await deflate(json));
+        if (packed.length > fragmentLimit) {
+            throw new Error("this drive is too long for a link (" + packed.length +
+                " characters packed, at most " + fragmentLimit + "): its script can be " +
+                "downloaded instead");
+        }
+        return prefix + packed;
     }
 
     function isDriveFragment(fragment) {
