@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,7 @@ std::string tick_command_line(std::uint64_t count) {
 constexpr char car_file_name[] = "car.toml";
 
 struct Page {
-    std::unique_ptr<AppState> state;
+    AppState state;
     CarType car_type;      // the drive's car: the defaults or a car file's
     CarType candidate_car; // a car file read and checked, for the next drive
     std::vector<Command> candidate_script;
@@ -71,13 +70,6 @@ Page& page() {
     return p;
 }
 
-void flush_ticks(Page& p) {
-    if (p.pending_ticks > 0) {
-        p.recording += tick_command_line(p.pending_ticks);
-        p.pending_ticks = 0;
-    }
-}
-
 // A recording the reader could not take back is useless: it stops short of the limit instead.
 void record(Page& p, const std::string& line) {
     if (p.recording_full) {
@@ -90,17 +82,24 @@ void record(Page& p, const std::string& line) {
     p.recording += line;
 }
 
+void flush_ticks(Page& p) {
+    if (p.pending_ticks > 0) {
+        record(p, tick_command_line(p.pending_ticks));
+        p.pending_ticks = 0;
+    }
+}
+
 void deliver_key(Page& p, std::uint32_t key_code) {
     flush_ticks(p);
     record(p, key_command_line(key_code));
-    if (handle_key(*p.state, key_code)) {
+    if (handle_key(p.state, key_code)) {
         p.ended = true;
     }
 }
 
 // A fresh state with the drive's car, as at the program's start.
 void start_drive(Page& p, std::vector<Command> replay) {
-    p.state.reset(new AppState(make_started_state(p.car_type)));
+    p.state = make_started_state(p.car_type);
     p.replay = Replay{};
     p.replay.commands = std::move(replay);
     p.recording = "# A session of the rollvex page, for rollvex-trace.\n";
@@ -241,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
         return 0;
     }
     take_replay_tick(p.replay);
-    run_timer_event(*p.state, p.frame, width, height);
+    run_timer_event(p.state, p.frame, width, height);
     ++p.ticks;
     ++p.pending_ticks;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
