@@ -12,17 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "controls/keys.h"
-#include "display/raster/rasterize.h"
-#include "drive/car_file.h"
-#include "drive/frame_clock.h"
-#include "drive/number_format.h"
-#include "drive/output.h"
-#include "drive/replay.h"
-#include "drive/run.h"
-#include "drive/script.h"
-#include "drive/timer_event.h"
-#include "sim/state.h"
+#include "api/rollvex.h"
+#include "display/raster/rasterize.h" // the frame into the pixels, its operations kept
+#include "drive/car_file.h"           // the names of a car file's keys, to write one
+#include "drive/frame_clock.h"        // the timer's schedule, the native program's
+#include "drive/number_format.h"      // numbers that read back exactly
+#include "drive/replay.h"             // a script played in real time
 #include "web/baked_font.h"
 
 namespace rollvex {
@@ -44,23 +39,22 @@ std::string tick_command_line(std::uint64_t count) {
 constexpr char car_file_name[] = "car.toml";
 
 struct Page {
-    AppState state;
+    Drive drive;
     CarType car_type;      // the drive's car: the defaults or a car file's
     CarType candidate_car; // a car file read and checked, for the next drive
     std::vector<Command> candidate_script;
     TextFont font;
-    DrawingSurface frame;
+    DrawingSurface frame;              // the last frame's operations
     std::vector<std::uint32_t> pixels; // as drawn: 0x00RRGGBB
     std::vector<std::uint32_t> rgba;   // the canvas's R, G, B, A bytes
     FrameClock clock;
+    std::vector<Command> script; // the script being played, which the replay walks
     Replay replay;
     std::string recording;           // the script so far, pending ticks not yet written
     std::uint64_t pending_ticks = 0; // ticks run since the last key event
-    std::uint64_t ticks = 0;
-    bool recording_full = false; // the recording reached the reader's limit and stopped
-    bool ended = false;          // Esc: nothing more happens until a new drive
-    bool replay_active = false;  // a script is being played
-    bool held = false;           // a script has been played: its last frame stays until a key
+    bool recording_full = false;     // the recording reached the reader's limit and stopped
+    bool replay_active = false;      // a script is being played
+    bool held = false;               // a script has been played: its last frame stays until a key
     std::string input;
     std::string output;
 };
@@ -92,21 +86,17 @@ void flush_ticks(Page& p) {
 void deliver_key(Page& p, std::uint32_t key_code) {
     flush_ticks(p);
     record(p, key_command_line(key_code));
-    if (handle_key(p.state, key_code)) {
-        p.ended = true;
-    }
+    send_key(p.drive, key_code); // Esc sets drive.quit: nothing more happens until a new drive
 }
 
-// A fresh state with the drive's car, as at the program's start.
-void start_drive(Page& p, std::vector<Command> replay) {
-    p.state = make_started_state(p.car_type);
-    p.replay = Replay{};
-    p.replay.commands = std::move(replay);
+// A fresh drive with the drive's car, as at the program's start.
+void begin_drive(Page& p, std::vector<Command> script) {
+    p.drive = start_drive(p.car_type);
+    p.script = std::move(script);
+    p.replay = start_replay(p.script);
     p.recording = "# A session of the rollvex page, for rollvex-trace.\n";
     p.pending_ticks = 0;
-    p.ticks = 0;
     p.recording_full = false;
-    p.ended = false;
     p.replay_active = !replay_finished(p.replay);
     p.held = false;
 }
@@ -139,8 +129,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void rv_init() {
     Page& p = page();
     load_baked_text_font(p.font);
-    load_default_car_type(p.car_type);
-    start_drive(p, {});
+    p.car_type = default_car_type();
+    begin_drive(p, {});
 }
 
 // Room for size bytes of input; the page writes them there before calling a reader.
@@ -162,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE int rv_check_script() {
     Page& p = page();
     ScriptError error;
     std::vector<Command> commands;
-    if (!parse_script(p.input, commands, error)) {
+    if (!read_script(p.input, commands, error)) {
         set_output("line " + std::to_string(error.line) + ": " + error.message);
         return 0;
     }
@@ -180,10 +170,9 @@ EMSCRIPTEN_KEEPALIVE int rv_check_car() {
         set_output("cannot hold the car file in memory");
         return 0;
     }
-    CarType car;
-    load_default_car_type(car);
+    CarType car = default_car_type();
     std::string message;
-    const bool ok = load_car_file(car_file_name, car, message);
+    const bool ok = load_car_type(car_file_name, car, message);
     std::remove(car_file_name);
     if (!ok) {
         set_output(message);
@@ -200,7 +189,7 @@ EMSCRIPTEN_KEEPALIVE void rv_begin(int use_car, int replay) {
     if (use_car != 0) {
         p.car_type = p.candidate_car;
     }
-    start_drive(p, replay != 0 ? std::move(p.candidate_script) : std::vector<Command>{});
+    begin_drive(p, replay != 0 ? std::move(p.candidate_script) : std::vector<Command>{});
     p.candidate_script.clear();
 }
 
@@ -209,14 +198,14 @@ EMSCRIPTEN_KEEPALIVE void rv_begin(int use_car, int replay) {
 // ended (Esc).
 EMSCRIPTEN_KEEPALIVE int rv_key(std::uint32_t key_code) {
     Page& p = page();
-    if (!p.ended && (replay_finished(p.replay) || key_code == key::escape)) {
+    if (!p.drive.quit && (replay_finished(p.replay) || key_code == key::escape)) {
         if (replay_finished(p.replay)) {
             p.replay_active = false; // the keyboard has taken over: no frame to hold
         }
         p.held = false;
         deliver_key(p, key_code);
     }
-    return p.ended ? 1 : 0;
+    return p.drive.quit ? 1 : 0;
 }
 
 // The timer event at the canvas's size: the replay's key events due before the tick, the tick
@@ -229,23 +218,24 @@ EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
         return 0;
     }
     std::uint32_t key_code = 0;
-    while (!p.ended && next_replay_key(p.replay, key_code)) {
+    while (!p.drive.quit && next_replay_key(p.replay, key_code)) {
         deliver_key(p, key_code);
     }
     if (p.replay_active && replay_finished(p.replay)) {
         p.replay_active = false;
         p.held = true;
     }
-    if (p.ended || p.held) {
+    if (p.drive.quit || p.held) {
         return 0;
     }
     take_replay_tick(p.replay);
-    run_timer_event(p.state, p.frame, width, height);
-    ++p.ticks;
+    tick_drive(p.drive);
     ++p.pending_ticks;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     p.pixels.resize(count);
     p.rgba.resize(count);
+    // The frame's operations kept between events: no allocation per frame once they have grown.
+    draw_drive(p.drive, p.frame, width, height);
     rasterize(p.frame, PixelView{p.pixels.data(), width, height}, p.font);
     to_rgba(p.pixels, p.rgba);
     return 1;
@@ -257,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* rv_pixels() {
 }
 
 EMSCRIPTEN_KEEPALIVE double rv_ticks() {
-    return static_cast<double>(page().ticks);
+    return static_cast<double>(page().drive.ticks);
 }
 
 EMSCRIPTEN_KEEPALIVE int rv_replaying() {
@@ -314,37 +304,22 @@ EMSCRIPTEN_KEEPALIVE void rv_car_file() {
 }
 
 // The session's CSV rows as the trace tool prints them for the recorded script: run again from
-// the start with the drive's car. 0 with a message when the rows cannot be held.
+// the start with the drive's car. 0 with a message when the recording cannot be read back.
 EMSCRIPTEN_KEEPALIVE int rv_csv() {
     Page& p = page();
     rv_script();
     std::vector<Command> commands;
     ScriptError error;
-    if (!parse_script(p.output, commands, error)) {
+    if (!read_script(p.output, commands, error)) {
         set_output("the recording cannot be read back: line " + std::to_string(error.line) + ": " +
                    error.message);
         return 0;
     }
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    if (memory == nullptr) {
-        set_output("no memory for the CSV rows");
-        return 0;
-    }
-    AppState state = make_started_state(p.car_type);
-    OutputBuffer rows;
-    open_output(rows, memory);
-    run_commands(state, commands, &rows);
-    const bool ok = finish_output(rows);
-    std::fclose(memory);
-    if (ok) {
-        set_output(std::string(data, size));
-    } else {
-        set_output("no memory for the CSV rows");
-    }
-    std::free(data);
-    return ok ? 1 : 0;
+    Drive again = start_drive(p.car_type);
+    std::string rows;
+    run_script(again, commands, &rows);
+    set_output(std::move(rows));
+    return 1;
 }
 
 } // extern "C"

@@ -1,19 +1,15 @@
-// rollvex-web-trace SCRIPT [CAR]: the web build's model under node, printing the CSV rows of a
-// trace script (and a car file) as the native trace tool does, to compare the two byte for
-// byte. Node's own files are reached directly (NODERAWFS).
+// rollvex-web-trace SCRIPT [CAR]: the web build's model under node, through the public API,
+// printing the CSV rows of a trace script (and a car file) as the native trace tool does, to
+// compare the two byte for byte. Node's own files are reached directly (NODERAWFS).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "drive/car_file.h"
-#include "drive/file_read.h"
-#include "drive/output.h"
-#include "drive/run.h"
-#include "drive/script.h"
+#include "api/rollvex.h"
 
 using namespace rollvex;
-#include "sim/state.h"
 
 namespace {
 
@@ -22,33 +18,52 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// The whole file, at most max_script_bytes and one more (which the reader then refuses).
+bool read_file(const char* path, std::string& text, std::string& message) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        message = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> piece(std::size_t{1} << 16);
+    std::size_t got = 0;
+    while (text.size() <= max_script_bytes &&
+           (got = std::fread(piece.data(), 1, piece.size(), file)) > 0) {
+        text.append(piece.data(), got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        message = std::string("cannot read ") + path;
+    }
+    return !failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         return fail("usage: rollvex-web-trace SCRIPT [CAR]");
     }
-    std::FILE* file = std::fopen(argv[1], "rb");
-    if (file == nullptr) {
-        return fail(std::string("cannot open ") + argv[1] + ": " + std::strerror(errno));
-    }
-    ScriptReader reader;
+    std::string text;
     std::string message;
-    const bool read = read_script_from(file, argv[1], reader, message);
-    std::fclose(file);
-    if (!read) {
+    if (!read_file(argv[1], text, message)) {
         return fail(message);
     }
-    CarType car_type;
-    load_default_car_type(car_type);
-    if (argc == 3 && !load_car_file(argv[2], car_type, message)) {
+    std::vector<Command> commands;
+    ScriptError error;
+    if (!read_script(text, commands, error)) {
+        return fail(std::string(argv[1]) + ":" + std::to_string(error.line) + ": " + error.message);
+    }
+    CarType car_type = default_car_type();
+    if (argc == 3 && !load_car_type(argv[2], car_type, message)) {
         return fail(message);
     }
-    AppState state = make_started_state(car_type);
-    OutputBuffer out;
-    open_output(out, stdout);
-    run_commands(state, reader.commands, &out);
-    if (!finish_output(out)) {
+    Drive drive = start_drive(car_type);
+    std::string rows;
+    run_script(drive, commands, &rows);
+    if (std::fwrite(rows.data(), 1, rows.size(), stdout) != rows.size() ||
+        std::fflush(stdout) != 0) {
         std::fprintf(stderr, "rollvex-web-trace: cannot write the rows\n");
         return 1;
     }
