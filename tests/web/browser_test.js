@@ -383,6 +383,20 @@ async function sameKeysFromEverySource(browser, url) {
         },
     };
     const expected = names.flatMap((name) => ["key " + name, "key " + name]);
+    sources["gamepad unplugged"] = async (name) => {
+        await page.evaluate((index) => {
+            window.fakePad.buttons[index] = { pressed: true, value: 1 };
+        }, padButtons[name]);
+        await waitTicks(page, 2);
+        await page.evaluate(() => {
+            window.fakePad.connected = false; // gone with the button down: the page releases it
+        });
+        await waitTicks(page, 2);
+        await page.evaluate((index) => {
+            window.fakePad.buttons[index] = { pressed: false, value: 0 };
+            window.fakePad.connected = true;
+        }, padButtons[name]);
+    };
     for (const [source, tap] of Object.entries(sources)) {
         await newDrive();
         for (const name of names) {

@@ -72,31 +72,41 @@ const rollvexControls = (() => {
         }
     }
 
-    // Called at every timer event: what changed on each gamepad since the last call.
+    // Called at every timer event: what changed on each gamepad since the last call. The keys
+    // of a gamepad that is gone are released.
+    const padHeld = new Set();
     function pollGamepads(holder) {
         const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        const pressed = new Set();
         for (const pad of pads) {
             if (!pad || !pad.connected) {
                 continue;
             }
             for (const [index, name] of gamepadButtons) {
                 const button = pad.buttons[index];
-                const source = "pad" + pad.index + "/" + index;
                 if (button && button.pressed) {
+                    const source = "pad" + pad.index + "/" + index;
+                    pressed.add(source);
                     holder.press(source, name);
-                } else {
-                    holder.release(source);
                 }
             }
             const x = pad.axes.length > 0 ? pad.axes[0] : 0;
             for (const [side, name] of [[-1, "left"], [1, "right"]]) {
-                const source = "pad" + pad.index + "/stick" + side;
                 if (x * side > stickThreshold) {
+                    const source = "pad" + pad.index + "/stick" + side;
+                    pressed.add(source);
                     holder.press(source, name);
-                } else {
-                    holder.release(source);
                 }
             }
+        }
+        for (const source of padHeld) {
+            if (!pressed.has(source)) {
+                holder.release(source);
+                padHeld.delete(source);
+            }
+        }
+        for (const source of pressed) {
+            padHeld.add(source);
         }
     }
 
