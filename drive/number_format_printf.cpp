@@ -4,6 +4,7 @@
 // only locale there is "C", so the point is always '.'.
 #include "drive/number_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -58,16 +59,15 @@ template <typename T> char* shortest(char* out, T value, int most_digits) {
     if (exponent >= n - 1) {
         fixed = digits + std::string(static_cast<std::size_t>(exponent - n + 1), '0');
     } else if (exponent >= 0) {
-        fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                digits.substr(static_cast<std::size_t>(exponent + 1));
+        const std::size_t point = static_cast<std::size_t>(exponent) + 1;
+        fixed = digits.substr(0, point) + "." + digits.substr(point);
     } else {
         fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
     const std::string scientific(p, static_cast<std::size_t>(sci + length - p));
     const std::string& text = fixed.size() <= scientific.size() ? fixed : scientific;
     const std::string all = sign + text;
-    std::memcpy(out, all.data(), all.size());
-    return out + all.size();
+    return std::copy(all.begin(), all.end(), out);
 }
 
 } // namespace
