@@ -277,11 +277,13 @@
     });
     const touch = document.getElementById("touch");
     rollvexControls.attachButtons(touch, holder);
-    touch.hidden = !(matchMedia("(pointer: coarse)").matches ||
+    const showTouch = (shown) => {
+        touch.hidden = !shown;
+        document.body.classList.toggle("touch", shown);
+    };
+    showTouch(matchMedia("(pointer: coarse)").matches ||
         new URLSearchParams(location.search).has("touch"));
-    clicked("show-touch", () => {
-        touch.hidden = !touch.hidden;
-    });
+    clicked("show-touch", () => showTouch(touch.hidden));
     window.addEventListener("hashchange", () => {
         if (rollvexShare.isDriveFragment(location.hash)) {
             openLink(location.hash);
