@@ -425,6 +425,18 @@ async function servedSite(browser) {
         const shot = await snapshot(page);
         check(shot.width === 320 && shot.height === 200, "the canvas has the size asked for");
         comparesWithTrace(shot, "served site");
+        // Half a second without the page's script running (a busy tab, a dragged window): one
+        // timer event follows, not the thirty the stall missed.
+        const afterStall = await page.evaluate(async () => {
+            const start = performance.now();
+            while (performance.now() - start < 500) {
+                // the page's timer cannot run meanwhile
+            }
+            const stalled = window.rollvexPage.ticks();
+            await new Promise((resolve) => setTimeout(resolve, 10));
+            return window.rollvexPage.ticks() - stalled;
+        });
+        check(afterStall <= 1, "after a stall of 500 ms, " + afterStall + " ticks in 10 ms");
         await page.close();
         // A size that is not one: a message, and the canvas fills the window.
         const badSize = await openPage(browser, url.replace("320x200", "0x99999"),
