@@ -110,6 +110,17 @@ void to_rgba(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>&
     }
 }
 
+// The frame of the drive as it is into the canvas's bytes, its operations kept between frames
+// so that nothing is allocated once they have grown.
+void draw_picture(Page& p, int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    p.pixels.resize(count);
+    p.rgba.resize(count);
+    draw_drive(p.drive, p.frame, width, height);
+    rasterize(p.frame, PixelView{p.pixels.data(), width, height}, p.font);
+    to_rgba(p.pixels, p.rgba);
+}
+
 // A clock reading from the page (performance.now() in microseconds): never negative.
 std::uint64_t clock_us(double now_us) {
     return now_us > 0 && std::isfinite(now_us) ? static_cast<std::uint64_t>(now_us) : 0;
@@ -230,13 +241,17 @@ EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
     take_replay_tick(p.replay);
     tick_drive(p.drive);
     ++p.pending_ticks;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    p.pixels.resize(count);
-    p.rgba.resize(count);
-    // The frame's operations kept between events: no allocation per frame once they have grown.
-    draw_drive(p.drive, p.frame, width, height);
-    rasterize(p.frame, PixelView{p.pixels.data(), width, height}, p.font);
-    to_rgba(p.pixels, p.rgba);
+    draw_picture(p, width, height);
+    return 1;
+}
+
+// The frame of the drive as it is, without a tick: for a canvas that changed its size while
+// the drive is held or has ended. 0 for a view without pixels.
+EMSCRIPTEN_KEEPALIVE int rv_redraw(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    draw_picture(page(), width, height);
     return 1;
 }
 
@@ -251,6 +266,10 @@ EMSCRIPTEN_KEEPALIVE double rv_ticks() {
 
 EMSCRIPTEN_KEEPALIVE int rv_replaying() {
     return replay_finished(page().replay) ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int rv_ended() {
+    return page().drive.quit ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int rv_held() {

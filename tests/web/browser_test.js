@@ -251,6 +251,7 @@ async function sharedLink(original) {
         await downloads(page, shot);
         await badInput(page, shot.script);
         await tooLongForALink(page);
+        await escInAScript(page);
     } finally {
         await browser.close();
     }
@@ -347,6 +348,24 @@ async function tooLongForALink(page) {
     await page.waitForFunction(() => !document.getElementById("message").hidden);
     const text = await page.$eval("#message-text", (element) => element.textContent);
     check(/too long for a link/.test(text), "a drive too long for a link: \"" + text + "\"");
+}
+
+// A script that presses Esc ends the drive there, as it ends the trace tool's run: no more
+// ticks or keys, and the frame is the trace tool's last.
+async function escInAScript(page) {
+    const file = path.join(workDir, "esc.txt");
+    fs.writeFileSync(file, "tap up 2\ntick 5\nkey esc\ntick 100\n");
+    await (await page.$("#script-file")).uploadFile(file);
+    await page.waitForFunction(() => window.rollvexPage.ended());
+    await page.keyboard.press("ArrowUp");
+    await sleep(50);
+    const shot = await snapshot(page);
+    check(shot.script.endsWith("\ntick 5\nkey esc\n"), "Esc in a script ends the drive there");
+    comparesWithTrace(shot, "frame of a drive ended by Esc", carFile);
+    await page.setViewport({ width: 450, height: 300, deviceScaleFactor: 2 });
+    await page.waitForFunction(() => document.getElementById("view").width === 900);
+    await sleep(50);
+    comparesWithTrace(await snapshot(page), "the ended drive after a resize", carFile);
 }
 
 // The same taps from the keyboard, the touch buttons and a simulated gamepad: the same key

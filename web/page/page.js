@@ -60,19 +60,23 @@
         return { width: Number(m[1]), height: Number(m[2]) };
     }
     const fixedSize = askedSize();
+    // True when the size changed, which clears the canvas.
     function fitCanvas() {
         const ratio = window.devicePixelRatio || 1;
         const width = fixedSize ? fixedSize.width : Math.round(window.innerWidth * ratio);
         const height = fixedSize ? fixedSize.height : Math.round(window.innerHeight * ratio);
-        if (canvas.width !== width || canvas.height !== height) {
+        const changed = canvas.width !== width || canvas.height !== height;
+        if (changed) {
             canvas.width = width;
             canvas.height = height;
         }
         canvas.style.width = width / ratio + "px";
         canvas.style.height = height / ratio + "px";
+        return changed;
     }
 
-    let ended = false;
+    // Esc, from the keyboard or from a script played: the drive has ended.
+    const ended = () => core._rv_ended() === 1;
     function showStatus() {
         let text = "tick " + core._rv_ticks();
         if (core._rv_replaying()) {
@@ -81,7 +85,7 @@
         if (core._rv_held()) {
             text += " · replayed: a key drives on";
         }
-        if (ended) {
+        if (ended()) {
             text += " · ended (Esc): New drive starts again";
         }
         if (core._rv_recording_full()) {
@@ -91,8 +95,7 @@
     }
 
     function deliver(code) {
-        if (!ended && core._rv_key(code)) {
-            ended = true;
+        if (!ended() && core._rv_key(code)) {
             showStatus();
         }
     }
@@ -136,7 +139,7 @@
         }
     }
     function timerEvent() {
-        fitCanvas();
+        const resized = fitCanvas();
         rollvexControls.pollGamepads(holder);
         const start = performance.now();
         const drawn = core._rv_timer(canvas.width, canvas.height);
@@ -145,6 +148,8 @@
             putFrame();
             keep(timings.timer, drawnAt - start);
             keep(timings.put, performance.now() - drawnAt);
+        } else if (resized && core._rv_redraw(canvas.width, canvas.height)) {
+            putFrame(); // a held or ended drive at its new size, without a tick
         }
         showStatus();
     }
@@ -158,7 +163,6 @@
 
     function begin(useCar, replay) {
         core._rv_begin(useCar ? 1 : 0, replay ? 1 : 0);
-        ended = false;
         showStatus();
     }
 
@@ -304,7 +308,7 @@
         replaying: () => core._rv_replaying() === 1,
         held: () => core._rv_held() === 1,
         timings: () => ({ timer: timings.timer.slice(), put: timings.put.slice() }),
-        ended: () => ended,
+        ended,
     };
     core._rv_clock_start(nowUs());
     loop();
