@@ -309,14 +309,17 @@ EMSCRIPTEN_KEEPALIVE void rv_script() {
     set_output(std::move(text));
 }
 
-// The drive's car as a car file.
+// The drive's car as a car file: every key, each value in digits that read back exactly in its
+// precision.
 EMSCRIPTEN_KEEPALIVE void rv_car_file() {
     const CarType& car = page().car_type;
     std::string text = "# The car of a rollvex drive.\n";
     for (std::size_t i = 0; i < car_file_key_count; ++i) {
+        const CarFileKey& key = car_file_keys[i];
         char number[number_max];
-        char* end = format_single(number, car.*car_file_keys[i].field);
-        text += std::string(car_file_keys[i].name) + " = " + std::string(number, end) + "\n";
+        char* end = key.single != nullptr ? format_single(number, car.*key.single)
+                                          : format_double(number, car.*key.wide);
+        text += std::string(key.name) + " = " + std::string(number, end) + "\n";
     }
     set_output(std::move(text));
 }
