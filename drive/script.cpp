@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "controls/key_names.h"
+#include "drive/number_format.h"
 
 namespace rollvex {
 
@@ -99,7 +100,7 @@ bool add_command(ScriptReader& reader, Command command) {
 bool parse_control_value(const ControlInfo& info, std::string_view word, float& value,
                          std::string& message) {
     const char* end = word.data() + word.size();
-    const std::from_chars_result r = std::from_chars(word.data(), end, value);
+    const std::from_chars_result r = read_single(word.data(), end, value);
     const bool finite_text = r.ec != std::errc::invalid_argument && r.ptr == end &&
                              std::isfinite(value) && word.find_first_of("nNiI") == word.npos;
     if (!finite_text || r.ec == std::errc::result_out_of_range) {

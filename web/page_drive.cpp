@@ -227,9 +227,16 @@ EMSCRIPTEN_KEEPALIVE int rv_timer(int width, int height) {
     if (width <= 0 || height <= 0) {
         return 0;
     }
-    std::uint32_t key_code = 0;
-    while (!p.drive.quit && next_replay_key(p.replay, key_code)) {
-        deliver_key(p, key_code);
+    Command event;
+    while (!p.drive.quit && next_replay_event(p.replay, event)) {
+        if (event.kind == CommandKind::set) {
+            // A script's control setting, recorded as it came and applied as the API does.
+            flush_ticks(p);
+            record(p, format_command(event));
+            set_drive_control(p.drive, event.control, set_value(event));
+        } else {
+            deliver_key(p, event.key_code);
+        }
     }
     if (p.replay_active && replay_finished(p.replay)) {
         p.replay_active = false;

@@ -350,17 +350,19 @@ async function tooLongForALink(page) {
     check(/too long for a link/.test(text), "a drive too long for a link: \"" + text + "\"");
 }
 
-// A script that presses Esc ends the drive there, as it ends the trace tool's run: no more
-// ticks or keys, and the frame is the trace tool's last.
+// A script that sets a control and presses Esc: the setting is played and recorded, and Esc
+// ends the drive there, as it ends the trace tool's run: no more ticks or keys, and the frame
+// is the trace tool's last.
 async function escInAScript(page) {
     const file = path.join(workDir, "esc.txt");
-    fs.writeFileSync(file, "tap up 2\ntick 5\nkey esc\ntick 100\n");
+    fs.writeFileSync(file, "tap up 2\nset steer 0.0625\ntick 5\nkey esc\ntick 100\n");
     await (await page.$("#script-file")).uploadFile(file);
     await page.waitForFunction(() => window.rollvexPage.ended());
     await page.keyboard.press("ArrowUp");
     await sleep(50);
     const shot = await snapshot(page);
-    check(shot.script.endsWith("\ntick 5\nkey esc\n"), "Esc in a script ends the drive there");
+    check(shot.script.endsWith("\nset steer 0.0625\ntick 5\nkey esc\n"),
+        "a script's setting is recorded, and its Esc ends the drive there");
     comparesWithTrace(shot, "frame of a drive ended by Esc", carFile);
     await page.setViewport({ width: 450, height: 300, deviceScaleFactor: 2 });
     await page.waitForFunction(() => document.getElementById("view").width === 900);
