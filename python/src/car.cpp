@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "columns.h"
 #include "drive/car_file.h" // car_file_keys: the parameters' names
+#include "drive/replay.h"   // the events of a key or tap command
 #include "frame.h"
 
 namespace py = pybind11;
@@ -163,6 +164,30 @@ std::uint64_t event_count(const py::handle& count, const char* what) {
         whole_in(count, what, 0, static_cast<std::int64_t>(max_count)));
 }
 
+namespace {
+
+// Sends the events of a key or tap command, as the script's replay cursor gives them (a tap is
+// a press and a release), and records the command. Every event is sent, Esc included; true when
+// one of them was Esc.
+bool send_key_command(CarRun& car, CommandKind kind, const py::handle& key,
+                      const py::handle& count) {
+    Command command;
+    command.kind = kind;
+    command.key_code = key_code(key);
+    command.count = event_count(count, "count");
+    const std::vector<Command> commands{command};
+    Replay replay = start_replay(commands);
+    Command event;
+    bool quit = false;
+    while (next_replay_event(replay, event)) {
+        quit = send_key(*car.drive, event.key_code) || quit;
+    }
+    record(car, command);
+    return quit;
+}
+
+} // namespace
+
 void bind_car(py::module_& m) {
     // A copy of a car's state and tick count, for restore().
     struct Snapshot {
@@ -183,32 +208,13 @@ void bind_car(py::module_& m) {
         .def(
             "key",
             [](CarRun& car, const py::handle& key, const py::handle& count) {
-                Command command;
-                command.kind = CommandKind::key;
-                command.key_code = key_code(key);
-                command.count = event_count(count, "count");
-                bool quit = false;
-                for (std::uint64_t i = command.count; i > 0; --i) {
-                    quit = send_key(*car.drive, command.key_code) || quit;
-                }
-                record(car, command);
-                return quit;
+                return send_key_command(car, CommandKind::key, key, count);
             },
             py::arg("key"), py::arg("count") = 1)
         .def(
             "tap",
             [](CarRun& car, const py::handle& key, const py::handle& count) {
-                Command command;
-                command.kind = CommandKind::tap;
-                command.key_code = key_code(key);
-                command.count = event_count(count, "count");
-                bool quit = false;
-                for (std::uint64_t i = command.count; i > 0; --i) {
-                    quit = send_key(*car.drive, command.key_code) || quit;
-                    quit = send_key(*car.drive, command.key_code) || quit;
-                }
-                record(car, command);
-                return quit;
+                return send_key_command(car, CommandKind::tap, key, count);
             },
             py::arg("key"), py::arg("count") = 1)
         .def(
