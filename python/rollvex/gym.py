@@ -143,6 +143,20 @@ def _key_number(action):
     return number
 
 
+def _set_task(env, actions, reward, terminated, max_steps, ticks_per_step, target_heading):
+    """What a single and a vector environment share: the kind of actions, the reward and the
+    termination (the defaults unless replaced), the length of an episode and of a step."""
+    if actions not in ("continuous", "keys"):
+        raise ValueError("actions is 'continuous' or 'keys', not %r" % (actions,))
+    env.actions = actions
+    env.target_heading = float(target_heading)
+    env.reward_function = reward or (
+        lambda previous, obs: heading_progress(previous, obs, env.target_heading))
+    env.termination_function = terminated or spun
+    env.max_steps = int(max_steps)
+    env.ticks_per_step = int(ticks_per_step)
+
+
 class RollvexEnv(_Env):
     """One car. car: the car's parameters as a dict, or a car file's path (None: built-in)."""
 
@@ -151,19 +165,11 @@ class RollvexEnv(_Env):
     def __init__(self, car=None, actions="continuous", reward=None, terminated=None,
                  max_steps=1000, ticks_per_step=1, target_heading=0.0, render_mode=None,
                  frame_size=(400, 300)):
-        if actions not in ("continuous", "keys"):
-            raise ValueError("actions is 'continuous' or 'keys', not %r" % (actions,))
         if render_mode not in (None, "rgb_array"):
             raise ValueError("render_mode is None or 'rgb_array', not %r" % (render_mode,))
+        _set_task(self, actions, reward, terminated, max_steps, ticks_per_step, target_heading)
         self._car_args = car
         self._make_car()  # checks the parameters now
-        self.actions = actions
-        self.target_heading = float(target_heading)
-        self.reward_function = reward or (
-            lambda previous, obs: heading_progress(previous, obs, self.target_heading))
-        self.termination_function = terminated or spun
-        self.max_steps = int(max_steps)
-        self.ticks_per_step = int(ticks_per_step)
         self.render_mode = render_mode
         self.frame_size = tuple(frame_size)
         self.observation_space = Box(-np.inf, np.inf, shape=(len(FIELDS),), dtype=np.float64)
@@ -233,19 +239,11 @@ class RollvexVectorEnv:
 
     def __init__(self, num_envs, car=None, actions="continuous", reward=None, terminated=None,
                  max_steps=1000, ticks_per_step=1, target_heading=0.0, threads=None):
-        if actions not in ("continuous", "keys"):
-            raise ValueError("actions is 'continuous' or 'keys', not %r" % (actions,))
+        _set_task(self, actions, reward, terminated, max_steps, ticks_per_step, target_heading)
         car = car or {}
         self.batch = (Batch(num_envs, threads=threads, **car) if isinstance(car, dict)
                       else Batch(num_envs, car, threads=threads))
         self.num_envs = int(num_envs)
-        self.actions = actions
-        self.target_heading = float(target_heading)
-        self.reward_function = reward or (
-            lambda previous, obs: heading_progress(previous, obs, self.target_heading))
-        self.termination_function = terminated or spun
-        self.max_steps = int(max_steps)
-        self.ticks_per_step = int(ticks_per_step)
         self.single_observation_space = Box(-np.inf, np.inf, shape=(len(FIELDS),),
                                             dtype=np.float64)
         self.single_action_space = (_continuous_space() if actions == "continuous"
