@@ -12,8 +12,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "python"))
+# The source tree's package, unless PYTHONPATH names one (the build's python/ folder, whose
+# compiled module the lane change needs).
+if not os.environ.get("PYTHONPATH"):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "python"))
 
+from rollvex.handling import lane_change  # noqa: E402
 from rollvex.handling import manoeuvres as m  # noqa: E402
 from rollvex.handling import report, theory  # noqa: E402
 from rollvex.handling.trace_driver import TraceDriver  # noqa: E402
@@ -39,7 +43,16 @@ def phases(car, driver, folder):
         critical = m.simulated_critical_speed(car, 2.0, 60.0, driver=driver)
     out["critical speed (bisection)"] = time.perf_counter() - t
     t = time.perf_counter()
-    r = report.CarReport("car", car, steady, steps, weave, critical)
+    try:
+        lane = lane_change.highest_speed(car, report.LANE_LOW, report.LANE_HIGH,
+                                         report.LANE_RESOLUTION)
+        out[f"lane change (scan to {lane.failed and lane.failed.speed} m/s)"] = (
+            time.perf_counter() - t)
+    except ImportError:  # the source tree's package, without the compiled module
+        lane = None
+        out["lane change: not driven, no compiled module on the path"] = 0.0
+    t = time.perf_counter()
+    r = report.CarReport("car", car, steady, steps, weave, critical, lane)
     r.table = report.characteristics(r)
     out["theory table"] = time.perf_counter() - t
     t = time.perf_counter()

@@ -17,6 +17,7 @@ from dataclasses import dataclass, fields
 
 import numpy as np
 
+from . import lane_change
 from . import manoeuvres as m
 from . import theory
 
@@ -24,6 +25,7 @@ STEADY_SPEEDS = tuple(range(2, 41, 2))  # m/s, constant steer pi/32
 STEP_SPEEDS = (8.0, 15.0)  # m/s
 FREQUENCY_SPEED = 10.0  # m/s
 HALF_PERIODS = (200, 100, 50, 25, 13, 8, 5)  # ticks: 0.25 Hz to 10 Hz
+LANE_LOW, LANE_HIGH, LANE_RESOLUTION = 5.0, 30.0, 0.25  # m/s, the lane change's speed grid
 FORMAT_VERSION = 1
 
 
@@ -40,6 +42,15 @@ def load_car(path, driver):
     return theory.Car.from_keys(keys)
 
 
+def load_body(path):
+    """(body_length, body_width) in m of a car file (checked by load_car), the built-in car's
+    where it has none: the outline that must stay between the cones."""
+    with open(path, "rb") as f:
+        keys = tomllib.load(f)
+    return (float(keys.get("body_length", lane_change.BODY_LENGTH)),
+            float(keys.get("body_width", lane_change.BODY_WIDTH)))
+
+
 @dataclass
 class CarReport:
     name: str
@@ -48,17 +59,28 @@ class CarReport:
     steps: list
     frequency: list
     critical: float  # m/s simulated, None when the car holds straight to 60 m/s
+    lane: lane_change.LaneChangeResult = None  # None when the compiled module is not there
+    body: tuple = (lane_change.BODY_LENGTH, lane_change.BODY_WIDTH)  # m, length and width
+    lane_problem: str = None
     table: list = None  # the characteristics' rows, filled by run_car
 
 
-def run_car(name, car, driver):
+def run_car(name, car, driver, body=None):
     steady = m.steady_state(car, STEADY_SPEEDS, driver=driver)
     steps = m.step_steer(car, STEP_SPEEDS, driver=driver)
     frequency = m.frequency_response(car, FREQUENCY_SPEED, HALF_PERIODS, driver=driver)
     critical = None
     if theory.critical_speed(car, 60.0) is not None:
         critical = m.simulated_critical_speed(car, 2.0, 60.0, driver=driver)
-    result = CarReport(name, car, steady, steps, frequency, critical)
+    body = tuple(body or (lane_change.BODY_LENGTH, lane_change.BODY_WIDTH))
+    lane, lane_problem = None, None
+    try:
+        lane = lane_change.highest_speed(car, LANE_LOW, LANE_HIGH, LANE_RESOLUTION,
+                                         body_length=body[0], body_width=body[1])
+        lane_problem = lane.problem
+    except ImportError as e:  # the lane change steps the compiled module's Car
+        lane_problem = f"not driven: {e}"
+    result = CarReport(name, car, steady, steps, frequency, critical, lane, body, lane_problem)
     result.table = characteristics(result)
     return result
 
@@ -90,6 +112,8 @@ def characteristics(report):
     limit = max((p.lateral_acceleration for p in good), default=None)
     rows.append(("highest steady lateral acceleration reached", "g",
                  None if limit is None else limit / theory.GRAVITY, None))
+    rows.append(("double lane change: highest entry speed that passes", "m/s",
+                 report.lane and report.lane.speed, None))
     rows.append(("characteristic speed", "m/s", None, theory.characteristic_speed(car)))
     rows.append(("critical speed", "m/s", report.critical, theory.critical_speed(car)))
     for step in report.steps:
@@ -127,6 +151,11 @@ def problems(report):
     for f in report.frequency:
         if f.problem:
             out.append(f"weave at {f.frequency:.2f} Hz: {f.problem}")
+    if report.lane_problem:
+        out.append(f"double lane change: {report.lane_problem}")
+    elif report.lane is not None and report.lane.failed is not None:
+        out.append(f"double lane change at {report.lane.failed.speed:g} m/s: "
+                   + report.lane.failed.problem)
     return out
 
 
@@ -137,6 +166,7 @@ def numbers(reports):
         out["cars"].append({
             "name": r.name,
             "car": {f.name: getattr(r.car, f.name) for f in fields(r.car)},
+            "body": list(r.body),
             "characteristics": [[label, unit, _number(s), _number(t)]
                                 for label, unit, s, t in r.table],
             "steady": [[_number(p.speed), _number(p.lateral_acceleration), _number(p.yaw_rate),
@@ -245,6 +275,26 @@ def figures(reports):
     ax1.legend(fontsize=8)
     fig.tight_layout()
     out.append(("Frequency response", fig))
+
+    fig, ax = plt.subplots(figsize=(10, 3.5))
+    for i, r in enumerate(reports):
+        if r.lane is None:
+            continue
+        lanes = r.lane.best.lanes
+        c = COLOURS[i % len(COLOURS)]
+        for lane in lanes:  # the cones, about 5 m apart along each lane's two lines
+            cones = np.linspace(lane.start, lane.end, int(round((lane.end - lane.start) / 5)) + 1)
+            for e in (lane.right, lane.left):
+                ax.plot(cones, np.full_like(cones, e), "^-", color=c, markersize=4,
+                        linewidth=0.5, alpha=0.6)
+        ax.plot(r.lane.best.s, r.lane.best.e, "-", color=c,
+                label=f"{r.name}: {r.lane.best.speed:g} m/s"
+                + ("" if r.lane.best.passed else " (failed)"))
+    ax.set(xlabel="along the course (m)", ylabel="to the left (m)",
+           title="Double lane change at the highest entry speed that passes", xlim=(-5, 115))
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    out.append(("Double lane change", fig))
     return out
 
 
@@ -327,7 +377,7 @@ def write_pdf(reports, path):
             plt.close(fig)
 
 
-FIGURE_FILES = ("steady", "gain", "step", "frequency")  # the names of figures(), in order
+FIGURE_FILES = ("steady", "gain", "step", "frequency", "lane-change")  # the names of figures(), in order
 
 
 def write_figures(reports, folder):
@@ -380,6 +430,11 @@ def check_numbers(data, path):
         if not isinstance(keys, dict) or set(keys) != known or not all(
                 isinstance(v, (int, float)) and not isinstance(v, bool) for v in keys.values()):
             fault(f"has no complete car for {car['name']!r}")
+        body = car.get("body", [lane_change.BODY_LENGTH, lane_change.BODY_WIDTH])
+        if not isinstance(body, list) or len(body) != 2 or not all(
+                isinstance(v, (int, float)) and not isinstance(v, bool) and 0 < v <= 20
+                for v in body):
+            fault(f"has no body length and width for {car['name']!r}")
 
 
 # The columns of the numbers block's tables, to name a changed value.

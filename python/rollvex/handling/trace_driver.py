@@ -31,6 +31,8 @@ def find_trace(explicit=None):
     candidates = [explicit, os.environ.get("ROLLVEX_TRACE"),
                   os.path.join(root, "build", "native", "programs", "trace", "rollvex-trace"),
                   os.path.join(root, "build", "run", "programs", "trace", "rollvex-trace"),
+                  # the package as the build tree copies it, beside the build's trace tool
+                  os.path.join(root, "programs", "trace", "rollvex-trace"),
                   shutil.which("rollvex-trace")]
     for c in candidates:
         if c and os.path.isfile(c) and os.access(c, os.X_OK):
