@@ -377,7 +377,8 @@ def write_pdf(reports, path):
             plt.close(fig)
 
 
-FIGURE_FILES = ("steady", "gain", "step", "frequency", "lane-change")  # the names of figures(), in order
+# The names of figures(), in order.
+FIGURE_FILES = ("steady", "gain", "step", "frequency", "lane-change")
 
 
 def write_figures(reports, folder):
