@@ -293,8 +293,9 @@ def record_until_signal(signal_number, name):
     return scenario
 
 
-def expect_display_lost(program, how, what="the X connection was lost"):
-    """The program ends with exit status 1 and its one-line message once its display is gone."""
+def expect_display_lost(program, how, what=re.escape("the X connection was lost")):
+    """The program ends with exit status 1 and its one-line message once its display is gone;
+    `what` is a pattern for the cause the message names."""
     try:
         code = program.process.wait(timeout=wine_e2e.EXIT_TIMEOUT)
     except subprocess.TimeoutExpired:
@@ -302,9 +303,9 @@ def expect_display_lost(program, how, what="the X connection was lost"):
     program.log.close()
     with open(program.log_path) as f:
         output = f.read()
-    expected = ("rollvex: the display went away (%s); the session's files are complete\n"
+    expected = (r"rollvex: the display went away \(%s\); the session's files are complete\n"
                 % what)
-    if code != 1 or output != expected:
+    if code != 1 or not re.fullmatch(expected, output):
         raise Failure("after %s: exit code %d, output %r" % (how, code, output))
     print("ok: exit code 1 and one line after %s" % how)
 
@@ -332,12 +333,14 @@ def client_killed(ctx):
 
 
 def window_destroyed(ctx):
-    """Another client destroys the window: the requests on it are refused (BadWindow)."""
+    """Another client destroys the window: the requests on it are refused."""
     def end(program):
         program.x("xdotool", "windowclose", str(program.window))
+        # Whichever request reaches the server first is refused: one on the window
+        # (BadWindow) or one drawing into it (BadDrawable).
         expect_display_lost(program, "the window was destroyed",
-                            "the X server refused a request: BadWindow (invalid Window "
-                            "parameter)")
+                            r"the X server refused a request: Bad(Window|Drawable) \(invalid "
+                            r"[A-Za-z ]+ parameter\)")
     recorded_session(ctx, "window_destroyed", end)
 
 
