@@ -1,0 +1,208 @@
+"""Steady-state circular driving at a constant radius with the speed raised slowly: a closed-loop
+driver on the continuous steering holds the car on the circle while a speed controller on the
+continuous throttle raises the lateral acceleration at a constant rate, until the car can no
+longer hold the radius (it runs wide past full lock or the tyres' limit, or it spins).
+
+Several cars (each its own parameters and radius) are driven at once on one rollvex.Batch,
+the drivers vectorised with NumPy across the cars. Each car is its own rig: its traction is
+scaled as the stepped manoeuvres' rig scales it (manoeuvres.rig_car) so that throttle 10 holds
+TOP_SPEED on a straight line, which leaves the throttle the authority to raise the speed
+against the turn's drag at every lateral acceleration the tyres allow.
+
+The ramp: the target speed is sqrt(R a(t)) with a(t) rising at RAMP_RATE m/s^2 per second
+from START_ACCELERATION. It is quasi-steady because the car's own lateral dynamics settle
+within about 0.3 s (the step steer's time to 90%) and the driver's loops within about a
+second, while the steer the circle needs changes by only K * RAMP_RATE per second (K the
+understeer gradient, 0.0004 to 0.004 rad/s for the example cars): the steer angle that each
+sample reads runs ahead of the steady one by that rate times the lag, under 0.002 rad, a
+shift of under 0.1 m/s^2 along the lateral acceleration.
+"""
+
+import math
+from dataclasses import dataclass
+
+import numpy as np
+
+from . import manoeuvres as m
+from .trace_driver import STEP
+
+RAMP_RATE = 0.1  # m/s^2 of lateral acceleration per second
+START_ACCELERATION = 0.5  # m/s^2: the speed on the circle where the ramp begins
+RUN_UP = 4.0  # s straight ahead at the start speed before the turn-in
+SETTLE = 4.0  # s on the circle at the start speed before the ramp
+TOP_SPEED = 60.0  # m/s, the speed the rig's throttle 10 holds on a straight line
+SAMPLE = 0.5  # s: a point is the mean over this long
+SPEED_TIME = 1.0  # s, the speed controller's time constant
+PREVIEW_TIME = 1.2  # s of travel, at least MIN_PREVIEW m: the path loop's distance
+MIN_PREVIEW = 4.0  # m
+INTEGRAL_TIME = 3.0  # s: the steer's integral of the radial error
+DAMPING = 1.6  # twice the path loop's damping ratio
+LOST = 0.02  # of the radius (and at least 0.5 m): off the circle by more, the car has left it
+
+
+@dataclass(frozen=True)
+class CircleRamp:
+    radius: float  # m
+    points: list  # manoeuvres.SteadyPoint, one per SAMPLE seconds of the ramp on the circle
+    limit: float  # m/s^2: the highest lateral acceleration held on the circle; None: not found
+    limit_speed: float  # m/s at the limit
+    end: str  # how the ramp ended: "left the circle at 17.3 m/s", "spun at 18.4 m/s"
+    problem: str = None  # why there is no limit (the speed could not be raised, a time limit)
+    # Every tick of the ramp: lateral acceleration V^2 / rho (m/s^2, rho the distance from the
+    # circle's centre), yaw rate (rad/s), speed V (m/s), sideslip (rad), steer angle (rad),
+    # distance outside the circle (m).
+    ticks: np.ndarray = None
+
+
+def _check(car, radius):
+    m._positive("the radius", radius, 1e4)
+    kinematic = math.atan(car.wheelbase / radius)
+    if kinematic > m.FULL_LOCK:
+        raise m.ManoeuvreError(
+            f"cannot hold a {radius:g} m circle at any speed: it needs a steer angle of "
+            f"{kinematic:.3f} rad even at walking pace, beyond full lock ({m.FULL_LOCK:.3f})")
+    top = car.lateral_limit * 9.8 * 1.5  # m/s^2: beyond what the axles' force limit allows
+    if math.sqrt(radius * top) > 2.0 * TOP_SPEED:
+        raise m.ManoeuvreError(f"a {radius:g} m circle needs speeds beyond the rig's "
+                               f"{2.0 * TOP_SPEED:g} m/s")
+    if car.rolling_resistance * TOP_SPEED + car.drag * TOP_SPEED**2 <= 0.0:
+        raise m.ManoeuvreError("cannot raise the speed on the circle: the car has neither "
+                               "rolling resistance nor drag to scale the rig's throttle by")
+
+
+def ramps(cars, radii, ramp_rate=RAMP_RATE):
+    """One CircleRamp per car, each on its radius (m), driven together on one Batch."""
+    import rollvex  # the compiled module
+
+    cars, radii = list(cars), [float(r) for r in np.broadcast_to(radii, (len(cars),))]
+    m._positive("the ramp rate", ramp_rate, 10.0)
+    if not cars:
+        return []
+    for car, radius in zip(cars, radii):
+        _check(car, radius)
+    rigs = [m.rig_car(car, TOP_SPEED) for car in cars]
+    n = len(cars)
+    keys = rigs[0].__dict__.keys()
+    batch = rollvex.Batch(n, trail=False,
+                          **{k: np.array([getattr(r, k) for r in rigs]) for k in keys})
+    col = {name: i for i, name in enumerate(batch.fields)}
+    obs = batch.observations
+    radius = np.array(radii)
+    wheelbase = np.array([c.wheelbase for c in cars])
+    mass = np.array([c.mass for c in cars])
+    rolling = np.array([c.rolling_resistance for c in cars])
+    drag = np.array([c.drag for c in cars])
+    per_unit = np.array([r.traction_per_unit for r in rigs])
+    limit_top = np.array([c.lateral_limit * 9.8 * 1.5 for c in cars])
+    ramp_time = (limit_top - START_ACCELERATION) / ramp_rate  # s: the ramp never ends earlier
+    lost = np.maximum(0.5, LOST * radius)
+
+    centre = np.zeros((n, 2))
+    integral = np.zeros(n)  # rad, the steer's integral part
+    speed_integral = np.zeros(n)  # throttle units
+    phase = np.zeros(n, dtype=int)  # 0 run-up, 1 settle on the circle, 2 ramp, 3 ended
+    since = np.zeros(n)  # s in the phase
+    saturated = np.zeros(n)  # s the throttle has been at 100 while short of the target
+    samples = [[] for _ in range(n)]  # rows (a_y, r, V, beta, delta, e) of the ramp
+    ends = [None] * n
+    problems = [None] * n
+    total = int(math.ceil((RUN_UP + SETTLE + ramp_time.max() + 10.0) / STEP))
+    steer = np.zeros(n)
+    for _ in range(total):
+        if (phase == 3).all():
+            break
+        vx, vy = obs[:, col["vx"]], obs[:, col["vy"]]
+        speed = np.hypot(vx, vy)
+        ramping = phase == 2
+        accel = np.where(ramping, START_ACCELERATION + ramp_rate * since, START_ACCELERATION)
+        target = np.sqrt(radius * accel)
+        target_rate = np.where(ramping, 0.5 * radius * ramp_rate / np.maximum(target, 1e-9), 0.0)
+
+        # Throttle: the resistance at the target speed, the target's own acceleration, a
+        # proportional term of time constant SPEED_TIME and its integral (the turn's drag).
+        error = target - speed
+        force = (rolling * target + drag * target * target + mass * target_rate
+                 + mass * error / SPEED_TIME)
+        throttle = force / per_unit + speed_integral
+        speed_integral += STEP * mass * error / (SPEED_TIME * SPEED_TIME * per_unit) * (
+            throttle < 100.0)
+        throttle = np.clip(throttle, 0.0, 100.0)
+        saturated = np.where((throttle >= 100.0) & (error > 0.02 * target), saturated + STEP, 0.0)
+
+        # The turn-in: the circle's centre `radius` m to the car's right.
+        heading = obs[:, col["heading"]].astype(float)
+        turn_in = (phase == 0) & (since >= RUN_UP) & (np.abs(error) < 0.01 * target)
+        position = obs[:, [col["x"], col["y"]]]
+        right = np.stack([np.cos(heading), -np.sin(heading)], axis=1)
+        centre = np.where(turn_in[:, None], position + radius[:, None] * right, centre)
+        phase = np.where(turn_in, 1, phase)
+        since = np.where(turn_in, 0.0, since)
+
+        # Steering on the circle: curvature from the radial error and the velocity's outward
+        # part, a second-order path loop of natural frequency V / preview; the integral of the
+        # radial error supplies the steer beyond the kinematic angle (the understeer).
+        offset = position - centre
+        rho = np.hypot(offset[:, 0], offset[:, 1])
+        outward = (vx * offset[:, 0] + vy * offset[:, 1]) / np.maximum(rho * speed, 1e-9)
+        e = rho - radius
+        preview = np.maximum(MIN_PREVIEW, PREVIEW_TIME * speed)
+        kappa = 1.0 / radius + e / (preview * preview) + DAMPING * outward / preview
+        circling = (phase == 1) | ramping
+        steer = np.arctan(wheelbase * kappa) + integral
+        free = np.abs(steer) < m.FULL_LOCK
+        integral += np.where(circling & free, STEP * wheelbase * e /
+                             (preview * preview * INTEGRAL_TIME), 0.0)
+        steer = np.where(circling, np.clip(steer, -m.FULL_LOCK, m.FULL_LOCK), 0.0)
+
+        beta = obs[:, col["sideslip"]]
+        spun = circling & ((np.abs(beta) > math.pi / 6) | (obs[:, col["forward_speed"]] <= 0))
+        left = ramping & (np.abs(e) > lost)
+        stuck = ramping & (saturated > 2.0)
+        timed_out = ramping & (since > ramp_time)
+        for i in np.nonzero((spun | left | stuck | timed_out) & (phase != 3))[0]:
+            if spun[i]:
+                ends[i] = f"spun at {speed[i]:.1f} m/s"
+            elif left[i]:
+                ends[i] = f"left the circle at {speed[i]:.1f} m/s"
+            elif stuck[i]:
+                ends[i] = problems[i] = f"the speed could not be raised past {speed[i]:.1f} m/s"
+            else:
+                ends[i] = problems[i] = (f"still on the circle at {accel[i]:.1f} m/s^2, "
+                                         "past the axles' force limit")
+            phase[i] = 3
+        for i in np.nonzero(phase == 2)[0]:
+            samples[i].append((speed[i] * speed[i] / rho[i], obs[i, col["angular_velocity"]],
+                               speed[i], beta[i], obs[i, col["steer_angle"]], e[i]))
+        settled = (phase == 1) & (since >= SETTLE)
+        phase = np.where(settled, 2, phase)
+        since = np.where(settled, 0.0, since + STEP)
+
+        batch.step(ticks=1, steer=steer, throttle=throttle)
+    out = []
+    rows = int(round(SAMPLE / STEP))
+    for i in range(n):
+        data = np.array(samples[i]).reshape(-1, 6)
+        # Whole samples up to the end, the last rows before it (the car already leaving) left
+        # out: a limit is a lateral acceleration the car held for SAMPLE seconds.
+        k = (len(data) // rows) - 1 if ends[i] is not None and problems[i] is None else (
+            len(data) // rows)
+        points = []
+        for j in range(max(0, k)):
+            a_y, r, v, beta, delta, _ = data[j * rows:(j + 1) * rows].mean(axis=0)
+            points.append(m.SteadyPoint(float(v), float(a_y), float(r), float(beta),
+                                        float(delta)))
+        if ends[i] is None:
+            ends[i] = problems[i] = "the ramp did not end"
+        best = max(points, key=lambda p: abs(p.lateral_acceleration), default=None)
+        if problems[i] is not None or best is None:
+            out.append(CircleRamp(float(radius[i]), points, None, None, ends[i],
+                                  problems[i] or "no sample held on the circle", data))
+        else:
+            out.append(CircleRamp(float(radius[i]), points, abs(best.lateral_acceleration),
+                                  best.speed, ends[i], None, data))
+    return out
+
+
+def ramp(car, radius, ramp_rate=RAMP_RATE):
+    """The CircleRamp of one car on a circle of `radius` m."""
+    return ramps([car], [radius], ramp_rate)[0]
