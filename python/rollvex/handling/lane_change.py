@@ -25,6 +25,8 @@ LENGTHS = (15.0, 30.0, 25.0, 25.0, 15.0)  # m: entry, change, offset lane, chang
 LEAD = 10.0  # m driven straight in the entry's line before the first cones
 BODY_LENGTH = 3.0  # m, the built-in car's outline
 BODY_WIDTH = 1.5
+CHUNK = 12  # grid speeds driven together on one Batch; the scan stops at the first chunk that
+# holds a failure
 INSET = 1.0  # m: the driver's line is in a lane's middle this far before and after its cones
 
 
@@ -71,81 +73,159 @@ class LaneChangeRun:
     lanes: tuple
 
 
-def _outline(x, y, heading, length, width):
-    """The four corners (x, y) of the body outline about the reference point."""
-    fx, fy = math.sin(heading), math.cos(heading)
+def _outline_many(x, y, heading, length, width):
+    """The four corners (x, y) of each car's body outline about its reference point: arrays of
+    (4, n), the corners in a fixed order."""
+    fx = np.array([math.sin(h) for h in heading.tolist()])
+    fy = np.array([math.cos(h) for h in heading.tolist()])
     rx, ry = fy, -fx
-    return [(x + a * fx + b * rx, y + a * fy + b * ry)
-            for a, b in ((length / 2, width / 2), (length / 2, -width / 2),
-                         (-length / 2, width / 2), (-length / 2, -width / 2))]
+    corners = ((length / 2, width / 2), (length / 2, -width / 2),
+               (-length / 2, width / 2), (-length / 2, -width / 2))
+    return (np.array([x + a * fx + b * rx for a, b in corners]),
+            np.array([y + a * fy + b * ry for a, b in corners]))
 
 
-def _new_car(car):
-    import rollvex  # the compiled module, only for the closed-loop runs
+def drive(car, speed, **course_args):
+    """One run through the course at `speed` m/s; a LaneChangeRun (see drive_many)."""
+    return drive_many(car, [speed], **course_args)[0]
 
-    return rollvex.Car(**{k: v for k, v in car.__dict__.items()})
+
+def drive_many(car, speeds, **course_args):
+    """A run through the course at each of `speeds` m/s, all on one Batch; a LaneChangeRun each.
+    `preview` (m) is the pure-pursuit driver's look-ahead, by default 0.35 s of travel and at
+    least 3 m. A list given as `steering` gets, per run, the steer angles the driver set, one a
+    tick from the first cones' approach on. A speed the rig cannot hold is a ManoeuvreError."""
+    runs, errors = _drive_many(car, speeds, **course_args)
+    for error in errors:
+        if error is not None:
+            raise error
+    return runs
 
 
-def drive(car, speed, body_length=BODY_LENGTH, body_width=BODY_WIDTH, preview=None, inset=None):
-    """One run through the course at `speed` m/s; a LaneChangeRun. `preview` (m) is the
-    pure-pursuit driver's look-ahead, by default 0.35 s of travel and at least 3 m."""
+def _drive_many(car, speeds, body_length=BODY_LENGTH, body_width=BODY_WIDTH, preview=None,
+                inset=None, steering=None):
+    """(the runs, a ManoeuvreError or None for each: a speed the rig cannot hold)."""
+    import rollvex  # the compiled module, for the closed-loop runs
+
     m._positive("the car's length", body_length, 20.0)
     lanes = course(body_width)
-    rig = m.rig_car(car, speed)
-    ramp = m.ramp_ticks(rig, speed)
-    sim = _new_car(rig)
-    sim.key("up", m.RAMP_KEYS)
-    sim.tick(ramp)
-    sim.key("down", m.RAMP_KEYS - 1)
-    sim.tick(int(round(m.SETTLE / STEP)))
-    state = sim.state_dict()
-    got = math.hypot(state["vx"], state["vy"])
-    if abs(got - speed) > m.SPEED_TOLERANCE * speed:
-        raise m.ManoeuvreError(f"cannot hold {speed} m/s: the car settled at {got:.4f} m/s")
-    # The course starts LEAD m ahead, on the line the car drives.
-    x0, y0 = state["x"], state["y"] + LEAD
-    look = preview if preview is not None else max(3.0, 0.35 * speed)
+    speeds = [float(u) for u in speeds]
+    n = len(speeds)
+    if n == 0:
+        return []
+    rigs = [m.rig_car(car, u) for u in speeds]
+    ramps = np.array([m.ramp_ticks(rig, u) for rig, u in zip(rigs, speeds)])
+    settle = int(round(m.SETTLE / STEP))
+    batch = rollvex.Batch(n, trail=False, **{k: np.array([getattr(r, k) for r in rigs])
+                                            for k in car.__dict__})
+    col = {name: i for i, name in enumerate(batch.fields)}
+    obs = batch.observations
+    look = np.array([preview if preview is not None else max(3.0, 0.35 * u) for u in speeds])
     end = lanes[2].end + body_length
     inset = INSET if inset is None else inset
-    path_s, path_e = [], []
-    problem = None
-    for _ in range(int(10 * (end + LEAD) / speed / STEP) + 1):
-        px, py, h = state["x"], state["y"], state["heading"]
-        s, e = py - y0, x0 - px
-        path_s.append(s)
-        path_e.append(e)
-        if s > end:
-            break
-        if abs(state["sideslip"]) > math.pi / 6 or state["forward_speed"] <= 0.0:
-            problem = f"spun at {math.hypot(state['vx'], state['vy']):.1f} m/s"
-            break
-        for cx, cy in _outline(px, py, h, body_length, body_width):
-            cs, ce = cy - y0, x0 - cx
-            for lane in lanes:
-                if lane.start <= cs <= lane.end and not lane.right <= ce <= lane.left:
-                    problem = f"hit a cone at {cs:.1f} m"
-        if problem is not None:
-            break
-        # Pure pursuit: the arc through the reference point and the centre line's point `look`
-        # ahead, turned into a steer angle by the kinematic relation delta = atan(L kappa).
-        ts = s + look
-        tx, ty = x0 - float(centre_line(lanes, ts, inset)), y0 + ts
-        dx, dy = tx - px, ty - py
-        # Along and across the velocity, not the heading: the body's sideslip would otherwise
-        # read as an error of the path and the driver would chase it.
-        v = math.hypot(state["vx"], state["vy"])
-        fx, fy = state["vx"] / v, state["vy"] / v
-        ahead = dx * fx + dy * fy
-        right = dx * fy - dy * fx
-        kappa = 2.0 * right / (ahead * ahead + right * right)
-        steer = max(-m.FULL_LOCK, min(m.FULL_LOCK, math.atan(car.wheelbase * kappa)))
-        sim.set(steer=steer)
-        sim.tick(1)
-        state = sim.state_dict()
-    else:
-        problem = "did not reach the course's end"
-    return LaneChangeRun(speed, problem is None, problem, np.array(path_s), np.array(path_e),
-                         lanes)
+    limit = np.array([int(10 * (end + LEAD) / u / STEP) + 1 for u in speeds])
+    paths = [([], []) for _ in range(n)]
+    problems = [None] * n
+    errors = [None] * n
+    steered = [[] for _ in range(n)]
+    started = np.zeros(n, dtype=bool)
+    active = np.zeros(n, dtype=bool)
+    done = np.zeros(n, dtype=bool)
+    iteration = np.zeros(n, dtype=int)
+    x0, y0 = np.zeros(n), np.zeros(n)
+    up, down = np.full(n, m.RAMP_KEYS), np.full(n, m.RAMP_KEYS - 1)
+    tick = 0
+    while not done.all():
+        # The rig: throttle 100 from the start, back to the holding 10 when the speed is reached.
+        for count, at in ((up, tick == 0), (down, ramps == tick)):
+            if np.any(at):
+                for j in range(int(count.max())):
+                    batch.step(keys=np.where(at & (j < count), 0x26 if count is up else 0x28,
+                                             -1), ticks=0)
+        # The course begins once the speed has been held SETTLE seconds: LEAD m ahead, on the
+        # line the car drives.
+        begin = ~started & (tick == ramps + settle)
+        for i in np.nonzero(begin)[0]:
+            got = math.hypot(obs[i, col["vx"]], obs[i, col["vy"]])
+            if abs(got - speeds[i]) > m.SPEED_TOLERANCE * speeds[i]:
+                errors[i] = m.ManoeuvreError(f"cannot hold {speeds[i]} m/s: the car settled "
+                                             f"at {got:.4f} m/s")
+                problems[i] = str(errors[i])
+        x0 = np.where(begin, obs[:, col["x"]], x0)
+        y0 = np.where(begin, obs[:, col["y"]] + LEAD, y0)
+        started |= begin
+        active |= begin & problems_none(problems)
+        done = started & ~active
+        steer = obs[:, col["steer_angle"]].copy()  # a set to its own value changes nothing
+        if active.any():
+            steer = _steer(car, lanes, obs, col, active, x0, y0, look, end, inset, body_length,
+                           body_width, paths, problems, steered, steer)
+            iteration += active
+            active &= problems_none(problems) & ~finished(paths, end)
+            ran_out = active & (iteration >= limit)
+            for i in np.nonzero(ran_out)[0]:
+                problems[i] = "did not reach the course's end"
+            active &= ~ran_out
+            done = started & ~active
+        batch.step(ticks=1, steer=steer)
+        tick += 1
+    if steering is not None:
+        steering.extend(steered)
+    return [LaneChangeRun(u, problem is None, problem, np.array(s), np.array(e), lanes)
+            for u, problem, (s, e) in zip(speeds, problems, paths)], errors
+
+
+def problems_none(problems):
+    return np.array([p is None for p in problems])
+
+
+def finished(paths, end):
+    return np.array([len(s) > 0 and s[-1] > end for s, _ in paths])
+
+
+def _steer(car, lanes, obs, col, active, x0, y0, look, end, inset, body_length, body_width,
+           paths, problems, steered, steer):
+    """One tick of the driver for the active cars: their path recorded, a spin or a cone
+    ended, the steer angle of the others; the steer of every car."""
+    idx = np.nonzero(active)[0]
+    px, py = obs[idx, col["x"]], obs[idx, col["y"]]
+    s, e = py - y0[idx], x0[idx] - px
+    for k, i in enumerate(idx):
+        paths[i][0].append(float(s[k]))
+        paths[i][1].append(float(e[k]))
+    going = s <= end
+    sideslip, forward = obs[idx, col["sideslip"]], obs[idx, col["forward_speed"]]
+    vx, vy = obs[idx, col["vx"]], obs[idx, col["vy"]]
+    spun = going & ((np.abs(sideslip) > math.pi / 6) | (forward <= 0.0))
+    for k in np.nonzero(spun)[0]:
+        problems[idx[k]] = f"spun at {math.hypot(vx[k], vy[k]):.1f} m/s"
+    going &= ~spun
+    cx, cy = _outline_many(px, py, obs[idx, col["heading"]], body_length, body_width)
+    cs, ce = cy - y0[idx], x0[idx] - cx
+    hit = np.zeros((4, len(idx)), dtype=bool)
+    for lane in lanes:
+        hit |= (lane.start <= cs) & (cs <= lane.end) & ~((lane.right <= ce) & (ce <= lane.left))
+    for k in np.nonzero(going & hit.any(axis=0))[0]:
+        last = np.nonzero(hit[:, k])[0][-1]
+        problems[idx[k]] = f"hit a cone at {cs[last, k]:.1f} m"
+        going[k] = False
+    # Pure pursuit: the arc through the reference point and the centre line's point `look`
+    # ahead, turned into a steer angle by the kinematic relation delta = atan(L kappa).
+    ts = s + look[idx]
+    tx, ty = x0[idx] - centre_line(lanes, ts, inset), y0[idx] + ts
+    dx, dy = tx - px, ty - py
+    # Along and across the velocity, not the heading: the body's sideslip would otherwise read
+    # as an error of the path and the driver would chase it.
+    v = np.array([math.hypot(a, b) for a, b in zip(vx.tolist(), vy.tolist())])
+    fx, fy = vx / v, vy / v
+    ahead = dx * fx + dy * fy
+    right = dx * fy - dy * fx
+    kappa = 2.0 * right / (ahead * ahead + right * right)
+    for k in np.nonzero(going)[0]:
+        i = idx[k]
+        steer[i] = max(-m.FULL_LOCK, min(m.FULL_LOCK, math.atan(car.wheelbase * kappa[k])))
+        steered[i].append(steer[i])
+    return steer
 
 
 @dataclass(frozen=True)
@@ -159,20 +239,27 @@ class LaneChangeResult:
 
 def highest_speed(car, low=5.0, high=30.0, resolution=0.25, **course_args):
     """The highest entry speed (m/s) on the grid low, low + resolution, ... up to `high` below
-    which every grid speed passes: the speeds are driven in turn up to the first that fails.
+    which every grid speed passes: the speeds are driven CHUNK at a time on one Batch, in
+    order up to the first that fails.
     A driven course's pass/fail boundary need not be single (a car that fails at 10.5 m/s may
     pass again at 11 m/s, its driver's timing falling differently), so a bisection could land
     on a pass above a failure; the scan cannot."""
     m._positive("the resolution", resolution, 10.0)
     if not low < high:
         raise m.ManoeuvreError(f"the speed range {low} to {high} m/s is empty")
+    grid = [low + k * resolution
+            for k in range(int(math.floor((high - low) / resolution + 1e-9)) + 1)]
     best = None
-    for k in range(int(math.floor((high - low) / resolution + 1e-9)) + 1):
-        run = drive(car, low + k * resolution, **course_args)
-        if not run.passed:
-            if best is None:
-                return LaneChangeResult(None, resolution, run, run,
-                                        f"fails at the lowest speed {low:g} m/s: {run.problem}")
-            return LaneChangeResult(best.speed, resolution, best, run)
-        best = run
+    for first in range(0, len(grid), CHUNK):
+        runs, errors = _drive_many(car, grid[first:first + CHUNK], **course_args)
+        for run, error in zip(runs, errors):
+            if error is not None:
+                raise error
+            if not run.passed:
+                if best is None:
+                    return LaneChangeResult(None, resolution, run, run,
+                                            f"fails at the lowest speed {low:g} m/s: "
+                                            f"{run.problem}")
+                return LaneChangeResult(best.speed, resolution, best, run)
+            best = run
     return LaneChangeResult(best.speed, resolution, best, None)
