@@ -124,8 +124,12 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
         force = (rolling * target + drag * target * target + mass * target_rate
                  + mass * error / SPEED_TIME)
         throttle = force / per_unit + speed_integral
-        speed_integral += STEP * mass * error / (SPEED_TIME * SPEED_TIME * per_unit) * (
-            throttle < 100.0)
+        # The integral only while it can act: not against a throttle held at 0 or 100, nor in
+        # the run-up from rest, whose large error would wind it up.
+        acting = ((throttle > 0.0) | (error > 0.0)) & ((throttle < 100.0) | (error < 0.0))
+        acting &= np.abs(error) < 0.1 * target
+        speed_integral += np.where(acting, STEP * mass * error /
+                                   (SPEED_TIME * SPEED_TIME * per_unit), 0.0)
         throttle = np.clip(throttle, 0.0, 100.0)
         saturated = np.where((throttle >= 100.0) & (error > 0.02 * target), saturated + STEP, 0.0)
 

@@ -13,7 +13,7 @@ from dataclasses import dataclass, replace
 import numpy as np
 
 from . import theory
-from .trace_driver import STEER_STEP, STEP, DriveError, TraceDriver
+from .trace_driver import STEER_STEP, STEP, DriveError, default_driver
 
 HOLD_LEVEL = 10  # throttle that holds the rig's speed
 RAMP_KEYS = 10  # throttle 100 for the ramp
@@ -117,7 +117,7 @@ def _steered_runs(car, speeds, steer_angle, seconds, driver):
     """For each speed: held there, then steered to steer_angle for `seconds`; (speed, the first
     steered row, the trace) each, the runs batched."""
     keys = _steer_keys(steer_angle)
-    driver = driver or TraceDriver()
+    driver = driver or default_driver()
     jobs, starts = [], []
     for u in speeds:
         rig = rig_car(car, u)
@@ -168,7 +168,7 @@ def constant_radius(car, radius, speeds, hold=10.0, tolerance=1e-4, driver=None)
     held on the circle within full lock or does not settle carries the problem."""
     _positive("the radius", radius, 1e5)
     _positive("the hold time", hold, 600.0)
-    driver = driver or TraceDriver()
+    driver = driver or default_driver()
     continuous_steering(driver)
     target = 1.0 / radius
     rigs = []
@@ -326,7 +326,7 @@ def frequency_response(car, speed, half_periods=(200, 100, 50, 25, 13, 8, 5), pe
     """Steering weaved between +pi/32 and -pi/32 as a square wave, one run per frequency (a
     half period of n ticks gives 1 / (2 n 0.01 s)); gain and phase of the fundamental of the
     yaw rate over that of the steer angle, over the last `periods` periods after two more."""
-    driver = driver or TraceDriver()
+    driver = driver or default_driver()
     rig = rig_car(car, speed)
     base, held = speed_script(rig, speed)
     jobs = []
@@ -361,7 +361,7 @@ def sine_sweep(car, speed, frequencies=(0.25, 0.5, 1.0, 2.0, 4.0), amplitude=0.0
     (a stepped sweep), set every tick; gain and phase of the yaw rate's fundamental over the
     steer's, over the last `periods` periods after two more. A small amplitude keeps the car in
     the linear range and its speed where it was."""
-    driver = driver or TraceDriver()
+    driver = driver or default_driver()
     _positive("the amplitude", amplitude, 0.88)
     continuous_steering(driver)
     rig = rig_car(car, speed)
@@ -388,42 +388,66 @@ def sine_sweep(car, speed, frequencies=(0.25, 0.5, 1.0, 2.0, 4.0), amplitude=0.0
 
 
 def holds_straight(car, speed, driver=None):
-    """(whether a short steer pulse at `speed` dies away, the speed at the pulse in m/s). The
-    disturbance is judged between 2 s and 4 s after the pulse, when the fast mode has gone and
-    the slow one (which changes sign at the critical speed) is left; a pulse of one tick keeps it
-    small, so the car does not slow down in the turn."""
-    driver = driver or TraceDriver()
-    rig = rig_car(car, speed)
-    script, held = speed_script(rig, speed)
-    script += "key right 1\ntick 1\nkey left 1\ntick 400\n"
-    trace = driver.run(rig, script)
-    at_pulse = float(trace["forward_speed"][held])
-    if find_spin(trace, held) is not None:
-        return False, at_pulse
-    r = np.abs(trace["angular_velocity"])
-    pulse = r[held:held + 50].max()
-    # At low speed the disturbance is gone by 2 s, to what the steering keys leave (their sum
-    # of float steps returns to a few nrad, not 0).
-    late, early = r[held + 401 - 1], r[held + 201 - 1]
-    return bool(late < early or late < 1e-6 * pulse), at_pulse
+    """(whether a short steer pulse at `speed` dies away, the speed at the pulse in m/s)."""
+    return holds_straight_many(car, [speed], driver)[0]
 
 
-def simulated_critical_speed(car, low, high, tolerance=0.05, driver=None):
+def holds_straight_many(car, speeds, driver=None):
+    """For each speed, (whether a short steer pulse there dies away, the speed at the pulse in
+    m/s), the runs batched. The disturbance is judged between 2 s and 4 s after the pulse, when
+    the fast mode has gone and the slow one (which changes sign at the critical speed) is left;
+    a pulse of one tick keeps it small, so the car does not slow down in the turn."""
+    driver = driver or default_driver()
+    jobs, helds = [], []
+    for speed in speeds:
+        rig = rig_car(car, speed)
+        script, held = speed_script(rig, speed)
+        jobs.append((rig, script + "key right 1\ntick 1\nkey left 1\ntick 400\n"))
+        helds.append(held)
+    out = []
+    for held, trace in zip(helds, driver.run_many(jobs)):
+        at_pulse = float(trace["forward_speed"][held])
+        if find_spin(trace, held) is not None:
+            out.append((False, at_pulse))
+            continue
+        r = np.abs(trace["angular_velocity"])
+        pulse = r[held:held + 50].max()
+        # At low speed the disturbance is gone by 2 s, to what the steering keys leave (their
+        # sum of float steps returns to a few nrad, not 0).
+        late, early = r[held + 401 - 1], r[held + 201 - 1]
+        out.append((bool(late < early or late < 1e-6 * pulse), at_pulse))
+    return out
+
+
+def simulated_critical_speed(car, low, high, tolerance=0.05, driver=None, levels=3):
     """m/s: bisection between a speed where the car holds a straight line and one where a
     disturbance grows, on the speeds the car really had at the pulse; None when it holds
-    straight at `high` too."""
-    driver = driver or TraceDriver()
-    stable, low_speed = holds_straight(car, low, driver)
-    if not stable:
+    straight at `high` too. The probes of `levels` halvings (2^levels - 1 speeds) are driven
+    together, so the halvings are those one probe at a time would make."""
+    driver = driver or default_driver()
+    (stable_low, low_speed), (stable_high, high_speed) = holds_straight_many(car, [low, high],
+                                                                             driver)
+    if not stable_low:
         raise ManoeuvreError(f"the car does not hold a straight line even at {low} m/s")
-    stable, high_speed = holds_straight(car, high, driver)
-    if stable:
+    if stable_high:
         return None
+
+    def probes(lo, hi, depth):
+        if depth == 0 or hi - lo <= tolerance:
+            return []
+        mid = 0.5 * (lo + hi)
+        return [mid] + probes(lo, mid, depth - 1) + probes(mid, hi, depth - 1)
+
     while high - low > tolerance:
-        mid = 0.5 * (low + high)
-        stable, speed = holds_straight(car, mid, driver)
-        if stable:
-            low, low_speed = mid, speed
-        else:
-            high, high_speed = mid, speed
+        speeds = probes(low, high, levels)
+        results = dict(zip(speeds, holds_straight_many(car, speeds, driver)))
+        for _ in range(levels):
+            if high - low <= tolerance:
+                break
+            mid = 0.5 * (low + high)
+            stable, speed = results[mid]
+            if stable:
+                low, low_speed = mid, speed
+            else:
+                high, high_speed = mid, speed
     return 0.5 * (low_speed + high_speed)

@@ -17,7 +17,7 @@ from dataclasses import dataclass, fields
 
 import numpy as np
 
-from . import lane_change
+from . import circle_ramp, lane_change
 from . import manoeuvres as m
 from . import theory
 
@@ -25,6 +25,7 @@ STEADY_SPEEDS = tuple(range(2, 41, 2))  # m/s, constant steer pi/32
 STEP_SPEEDS = (8.0, 15.0)  # m/s
 FREQUENCY_SPEED = 10.0  # m/s
 HALF_PERIODS = (200, 100, 50, 25, 13, 8, 5)  # ticks: 0.25 Hz to 10 Hz
+RAMP_RADIUS = 40.0  # m, the constant-radius circle with the speed raised slowly
 LANE_LOW, LANE_HIGH, LANE_RESOLUTION = 5.0, 30.0, 0.25  # m/s, the lane change's speed grid
 FORMAT_VERSION = 1
 
@@ -63,9 +64,21 @@ class CarReport:
     body: tuple = (lane_change.BODY_LENGTH, lane_change.BODY_WIDTH)  # m, length and width
     lane_problem: str = None
     table: list = None  # the characteristics' rows, filled by run_car
+    ramp: circle_ramp.CircleRamp = None  # None when the compiled module is not there
+    ramp_problem: str = None
 
 
-def run_car(name, car, driver, body=None):
+def run_ramps(cars):
+    """The constant-radius circles with the speed raised, of every car at once on one Batch:
+    (the CircleRamp or None, why not) for each."""
+    try:
+        return [(r, r.problem) for r in circle_ramp.ramps(cars, RAMP_RADIUS)]
+    except ImportError as e:  # the ramp steps the compiled module's Batch
+        return [(None, f"not driven: {e}")] * len(cars)
+
+
+def run_car(name, car, driver, body=None, ramp=None):
+    """The report of one car; `ramp` its (CircleRamp, problem) when run_ramps ran it already."""
     steady = m.steady_state(car, STEADY_SPEEDS, driver=driver)
     steps = m.step_steer(car, STEP_SPEEDS, driver=driver)
     frequency = m.frequency_response(car, FREQUENCY_SPEED, HALF_PERIODS, driver=driver)
@@ -78,11 +91,19 @@ def run_car(name, car, driver, body=None):
         lane = lane_change.highest_speed(car, LANE_LOW, LANE_HIGH, LANE_RESOLUTION,
                                          body_length=body[0], body_width=body[1])
         lane_problem = lane.problem
-    except ImportError as e:  # the lane change steps the compiled module's Car
+    except ImportError as e:  # the lane change steps the compiled module's Batch
         lane_problem = f"not driven: {e}"
     result = CarReport(name, car, steady, steps, frequency, critical, lane, body, lane_problem)
+    result.ramp, result.ramp_problem = ramp or run_ramps([car])[0]
     result.table = characteristics(result)
     return result
+
+
+def run_cars(cars, driver):
+    """[(name, car, body), ...] -> their reports, the ramps of all the cars driven together."""
+    ramps = run_ramps([car for _, car, _ in cars])
+    return [run_car(name, car, driver, body, ramp)
+            for (name, car, body), ramp in zip(cars, ramps)]
 
 
 def _number(x):
@@ -112,6 +133,21 @@ def characteristics(report):
     limit = max((p.lateral_acceleration for p in good), default=None)
     rows.append(("highest steady lateral acceleration reached", "g",
                  None if limit is None else limit / theory.GRAVITY, None))
+    ramp_us = ramp_theory = None
+    if report.ramp is not None and report.ramp_problem is None:
+        try:
+            ramp_us = theory.deg_per_g(m.understeer_from_points(car, report.ramp.points))
+            lin = m.linear_points(car, report.ramp.points)
+            ramp_theory = theory.deg_per_g(m.understeer_from_points(car,
+                                                                    m.theory_points(car, lin)))
+        except m.ManoeuvreError:
+            pass
+    circle = f"constant radius {RAMP_RADIUS:g} m, speed raised"
+    rows.append((circle + ": understeer gradient (linear range)", "deg/g", ramp_us,
+                 ramp_theory))
+    rows.append((circle + ": limit lateral acceleration", "g",
+                 report.ramp and report.ramp.limit and report.ramp.limit / theory.GRAVITY,
+                 None))
     rows.append(("double lane change: highest entry speed that passes", "m/s",
                  report.lane and report.lane.speed, None))
     rows.append(("characteristic speed", "m/s", None, theory.characteristic_speed(car)))
@@ -151,6 +187,8 @@ def problems(report):
     for f in report.frequency:
         if f.problem:
             out.append(f"weave at {f.frequency:.2f} Hz: {f.problem}")
+    if report.ramp_problem:
+        out.append(f"constant radius, speed raised: {report.ramp_problem}")
     if report.lane_problem:
         out.append(f"double lane change: {report.lane_problem}")
     elif report.lane is not None and report.lane.failed is not None:
@@ -173,6 +211,10 @@ def numbers(reports):
                         _number(p.sideslip), p.problem] for p in r.steady],
             "frequency": [[p.frequency, _number(p.gain), _number(p.phase), p.problem]
                           for p in r.frequency],
+            "ramp": [[_number(p.speed), _number(p.lateral_acceleration), _number(p.yaw_rate),
+                      _number(p.sideslip), _number(p.steer_angle)]
+                     for p in (r.ramp.points if r.ramp else [])],
+            "ramp_end": r.ramp and r.ramp.end,
             "problems": problems(r),
         })
     return out
@@ -224,6 +266,31 @@ def figures(reports):
     ax1.legend(fontsize=8)
     fig.tight_layout()
     out.append(("Steady-state circles", fig))
+
+    fig, (ax1, ax2) = plt.subplots(1, 2, figsize=(10, 4))
+    for i, r in enumerate(reports):
+        if r.ramp is None or not r.ramp.points:
+            continue
+        c = COLOURS[i % len(COLOURS)]
+        points = r.ramp.points
+        ay = np.array([p.lateral_acceleration for p in points]) / theory.GRAVITY
+        label = f"{r.name}: {r.ramp.end}"
+        ax1.plot(ay, [math.degrees(p.steer_angle) for p in points], ".", color=c,
+                 markersize=3, label=label)
+        ax2.plot(ay, [math.degrees(p.sideslip) for p in points], ".", color=c, markersize=3)
+        # The theory's steady turn on the circle at each speed: r = V / R, delta = r / (r/delta).
+        speeds = np.array([p.speed for p in points])
+        gains = np.array([theory.steady_gains(r.car, u) for u in speeds])
+        delta = speeds / RAMP_RADIUS / gains[:, 0]
+        ax1.plot(speeds**2 / RAMP_RADIUS / theory.GRAVITY, np.degrees(delta), "-", color=c)
+        ax2.plot(speeds**2 / RAMP_RADIUS / theory.GRAVITY, np.degrees(gains[:, 1] * delta), "-",
+                 color=c)
+    ax1.set(xlabel="lateral acceleration (g)", ylabel="steer angle (deg)",
+            title=f"Constant radius {RAMP_RADIUS:g} m, speed raised slowly")
+    ax2.set(xlabel="lateral acceleration (g)", ylabel="sideslip (deg)", title="Sideslip")
+    ax1.legend(fontsize=8)
+    fig.tight_layout()
+    out.append(("Constant radius, speed raised", fig))
 
     fig, ax = plt.subplots(figsize=(6, 4))
     speeds = np.linspace(1.0, 40.0, 157)
@@ -332,7 +399,8 @@ def write_html(reports, path):
              "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;"
              "text-align:right}td:first-child{text-align:left}</style></head><body>",
              "<h1>Handling report</h1>",
-             "<p>Markers and sim: the model, driven by key scripts. Lines and theory: its "
+             "<p>Markers and sim: the model, driven by key scripts and closed-loop drivers "
+             "on the continuous controls. Lines and theory: its "
              "linear theory; for the step steer at the speeds the car really had, as the turn "
              "slows it down. A dash: not defined (no peak, no critical speed) or not "
              "measured.</p><table><tr>"]
@@ -378,7 +446,7 @@ def write_pdf(reports, path):
 
 
 # The names of figures(), in order.
-FIGURE_FILES = ("steady", "gain", "step", "frequency", "lane-change")
+FIGURE_FILES = ("steady", "circle-ramp", "gain", "step", "frequency", "lane-change")
 
 
 def write_figures(reports, folder):
@@ -443,6 +511,7 @@ COLUMNS = {
     "characteristics": ("", "unit", "simulated", "theory"),
     "steady": ("speed", "lateral acceleration", "yaw rate", "sideslip", "problem"),
     "frequency": ("frequency", "gain", "phase", "problem"),
+    "ramp": ("speed", "lateral acceleration", "yaw rate", "sideslip", "steer angle"),
 }
 
 

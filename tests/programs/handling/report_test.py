@@ -38,9 +38,11 @@ def test_a_report_repeats_to_the_byte_and_checks_clean(two_cars):
     assert done.returncode == 0, done.stderr
     assert first.read_bytes() == again.read_bytes()
     text = first.read_text()
-    assert text.count("<svg") == 5
-    # The lane change was driven (the build's compiled module found beside the trace tool).
+    assert text.count("<svg") == 6
+    # The lane change and the ramp were driven (the build's compiled module found beside the
+    # trace tool).
     assert "double lane change: highest entry speed that passes</td><td>m/s</td><td>1" in text
+    assert "speed raised: limit lateral acceleration</td><td>g</td><td>" in text
     assert "not driven" not in text
     assert "stock (sim)" in text and "loose (theory)" in text
     # The stored cars are run again when none is named.
