@@ -71,11 +71,23 @@ def test_bad_requests_get_a_clear_message(car, radius, message):
         cr.ramp(car, radius)
 
 
-def test_a_spin_during_the_ramp_is_reported_with_what_was_held():
-    loose = theory.Car(cornering_rear=1.5)
-    run = cr.ramp(loose, RADIUS)
-    assert run.end.startswith("spun at ") or run.end.startswith("left the circle at ")
-    spun_at = float(run.end.split(" at ")[1].split()[0])
-    # The limit is one the car held before it went, never a value from the spin.
-    assert run.problem is None and run.limit < spun_at ** 2 / RADIUS * 1.1
-    assert all(abs(q.sideslip) < math.pi / 6 for q in run.points)
+@pytest.mark.parametrize("car, radius, end, problem", [
+    # Most of the load on the front axle: the rear lets go and the car spins on the ramp.
+    (theory.Car(front_load_share=0.8), 150.0, "spun at ", None),
+    # Almost no rear grip: off the circle as the ramp begins, with nothing held.
+    (theory.Car(cornering_rear=1.0), 150.0, "left the circle at ", "no sample held on the circle"),
+])
+def test_a_car_lost_on_the_ramp_is_reported_with_what_was_held(car, radius, end, problem):
+    run = cr.ramp(car, radius)
+    assert run.end.startswith(end) and run.problem == problem
+    lost_at = float(run.end.split(" at ")[1].split()[0])
+    assert 5.0 < lost_at < 20.0  # the speed as it went, not 0 or a runaway value
+    if problem is None:
+        # The limit is one the car held on the circle before it went, never a value from the
+        # spin: the samples end a whole sample before the end.
+        assert run.limit == max(abs(q.lateral_acceleration) for q in run.points)
+        assert all(abs(q.sideslip) < math.pi / 6 for q in run.points)
+        assert np.abs(run.ticks[:len(run.points) * int(cr.SAMPLE / 0.01), 5]).max() < (
+            cr.LOST * radius)
+    else:
+        assert run.limit is None and run.points == []
