@@ -97,103 +97,106 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
     ramp_time = (limit_top - START_ACCELERATION) / ramp_rate  # s: the ramp never ends earlier
     lost = np.maximum(0.5, LOST * radius)
 
-    centre = np.zeros((n, 2))
+    speed_gain = STEP * mass / (SPEED_TIME * SPEED_TIME * per_unit)  # throttle per m/s per tick
+    steer_gain = STEP * wheelbase / INTEGRAL_TIME  # rad per m of radial error per tick, / preview^2
+    ix, iy, ivx, ivy = col["x"], col["y"], col["vx"], col["vy"]
+    ibeta, iforward = col["sideslip"], col["forward_speed"]
+
+    cx, cy = np.zeros(n), np.zeros(n)  # m, the circle's centre, set at the turn-in
     integral = np.zeros(n)  # rad, the steer's integral part
     speed_integral = np.zeros(n)  # throttle units
     phase = np.zeros(n, dtype=int)  # 0 run-up, 1 settle on the circle, 2 ramp, 3 ended
     since = np.zeros(n)  # s in the phase
     saturated = np.zeros(n)  # s the throttle has been at 100 while short of the target
-    samples = [[] for _ in range(n)]  # rows (a_y, r, V, beta, delta, e) of the ramp
-    ends = [None] * n
-    problems = [None] * n
+    ends, problems = [None] * n, [None] * n
     total = int(math.ceil((RUN_UP + SETTLE + ramp_time.max() + 10.0) / STEP))
-    steer = np.zeros(n)
-    for _ in range(total):
-        if (phase == 3).all():
-            break
-        vx, vy = obs[:, col["vx"]], obs[:, col["vy"]]
-        speed = np.hypot(vx, vy)
+    rows = np.empty((total, n, obs.shape[1]))
+    errors = np.empty((total, n))
+    phases = np.empty((total, n), dtype=int)
+    t = 0
+    while t < total and (phase != 3).any():
+        vx, vy = obs[:, ivx], obs[:, ivy]
+        speed = np.sqrt(vx * vx + vy * vy)
         ramping = phase == 2
-        accel = np.where(ramping, START_ACCELERATION + ramp_rate * since, START_ACCELERATION)
+        accel = START_ACCELERATION + ramp_rate * since * ramping
         target = np.sqrt(radius * accel)
-        target_rate = np.where(ramping, 0.5 * radius * ramp_rate / np.maximum(target, 1e-9), 0.0)
+        target_rate = (0.5 * ramp_rate) * radius * ramping / target
 
         # Throttle: the resistance at the target speed, the target's own acceleration, a
-        # proportional term of time constant SPEED_TIME and its integral (the turn's drag).
+        # proportional term of time constant SPEED_TIME and its integral (the turn's drag). The
+        # integral only while it can act: not against a throttle held at 0 or 100, nor in the
+        # run-up from rest, whose large error would wind it up.
         error = target - speed
-        force = (rolling * target + drag * target * target + mass * target_rate
-                 + mass * error / SPEED_TIME)
-        throttle = force / per_unit + speed_integral
-        # The integral only while it can act: not against a throttle held at 0 or 100, nor in
-        # the run-up from rest, whose large error would wind it up.
+        throttle = (rolling * target + drag * target * target + mass * target_rate
+                    + mass * error / SPEED_TIME) / per_unit + speed_integral
         acting = ((throttle > 0.0) | (error > 0.0)) & ((throttle < 100.0) | (error < 0.0))
-        acting &= np.abs(error) < 0.1 * target
-        speed_integral += np.where(acting, STEP * mass * error /
-                                   (SPEED_TIME * SPEED_TIME * per_unit), 0.0)
-        throttle = np.clip(throttle, 0.0, 100.0)
-        saturated = np.where((throttle >= 100.0) & (error > 0.02 * target), saturated + STEP, 0.0)
+        speed_integral += speed_gain * error * (acting & (np.abs(error) < 0.1 * target))
+        throttle = throttle.clip(0.0, 100.0)
+        saturated = (saturated + STEP) * ((throttle >= 100.0) & (error > 0.02 * target))
 
         # The turn-in: the circle's centre `radius` m to the car's right.
-        heading = obs[:, col["heading"]].astype(float)
         turn_in = (phase == 0) & (since >= RUN_UP) & (np.abs(error) < 0.01 * target)
-        position = obs[:, [col["x"], col["y"]]]
-        right = np.stack([np.cos(heading), -np.sin(heading)], axis=1)
-        centre = np.where(turn_in[:, None], position + radius[:, None] * right, centre)
-        phase = np.where(turn_in, 1, phase)
-        since = np.where(turn_in, 0.0, since)
+        for i in np.nonzero(turn_in)[0]:
+            heading = float(obs[i, col["heading"]])
+            cx[i] = obs[i, ix] + radius[i] * math.cos(heading)
+            cy[i] = obs[i, iy] - radius[i] * math.sin(heading)
+            phase[i], since[i] = 1, 0.0
 
         # Steering on the circle: curvature from the radial error and the velocity's outward
         # part, a second-order path loop of natural frequency V / preview; the integral of the
         # radial error supplies the steer beyond the kinematic angle (the understeer).
-        offset = position - centre
-        rho = np.hypot(offset[:, 0], offset[:, 1])
-        outward = (vx * offset[:, 0] + vy * offset[:, 1]) / np.maximum(rho * speed, 1e-9)
+        ox, oy = obs[:, ix] - cx, obs[:, iy] - cy
+        rho = np.sqrt(ox * ox + oy * oy)
+        outward = (vx * ox + vy * oy) / np.maximum(rho * speed, 1e-9)
         e = rho - radius
-        preview = np.maximum(MIN_PREVIEW, PREVIEW_TIME * speed)
-        kappa = 1.0 / radius + e / (preview * preview) + DAMPING * outward / preview
+        inverse = 1.0 / np.maximum(MIN_PREVIEW, PREVIEW_TIME * speed)  # 1/m, of the preview
+        kappa = 1.0 / radius + e * inverse * inverse + DAMPING * outward * inverse
         circling = (phase == 1) | ramping
         steer = np.arctan(wheelbase * kappa) + integral
-        free = np.abs(steer) < m.FULL_LOCK
-        integral += np.where(circling & free, STEP * wheelbase * e /
-                             (preview * preview * INTEGRAL_TIME), 0.0)
-        steer = np.where(circling, np.clip(steer, -m.FULL_LOCK, m.FULL_LOCK), 0.0)
+        integral += steer_gain * e * inverse * inverse * (circling & (np.abs(steer) < m.FULL_LOCK))
+        steer = steer.clip(-m.FULL_LOCK, m.FULL_LOCK) * circling
 
-        beta = obs[:, col["sideslip"]]
-        spun = circling & ((np.abs(beta) > math.pi / 6) | (obs[:, col["forward_speed"]] <= 0))
+        spun = circling & ((np.abs(obs[:, ibeta]) > math.pi / 6) | (obs[:, iforward] <= 0.0))
         left = ramping & (np.abs(e) > lost)
         stuck = ramping & (saturated > 2.0)
         timed_out = ramping & (since > ramp_time)
-        for i in np.nonzero((spun | left | stuck | timed_out) & (phase != 3))[0]:
-            if spun[i]:
-                ends[i] = f"spun at {speed[i]:.1f} m/s"
-            elif left[i]:
-                ends[i] = f"left the circle at {speed[i]:.1f} m/s"
-            elif stuck[i]:
-                ends[i] = problems[i] = f"the speed could not be raised past {speed[i]:.1f} m/s"
-            else:
-                ends[i] = problems[i] = (f"still on the circle at {accel[i]:.1f} m/s^2, "
-                                         "past the axles' force limit")
-            phase[i] = 3
-        for i in np.nonzero(phase == 2)[0]:
-            samples[i].append((speed[i] * speed[i] / rho[i], obs[i, col["angular_velocity"]],
-                               speed[i], beta[i], obs[i, col["steer_angle"]], e[i]))
+        ending = spun | left | stuck | timed_out
+        if ending.any():
+            for i in np.nonzero(ending)[0]:
+                if spun[i]:
+                    ends[i] = f"spun at {speed[i]:.1f} m/s"
+                elif left[i]:
+                    ends[i] = f"left the circle at {speed[i]:.1f} m/s"
+                elif stuck[i]:
+                    ends[i] = problems[i] = (f"the speed could not be raised past "
+                                             f"{speed[i]:.1f} m/s")
+                else:
+                    ends[i] = problems[i] = (f"still on the circle at {accel[i]:.1f} m/s^2, "
+                                             "past the axles' force limit")
+                phase[i] = 3
+        rows[t], errors[t], phases[t] = obs, e, phase
         settled = (phase == 1) & (since >= SETTLE)
-        phase = np.where(settled, 2, phase)
-        since = np.where(settled, 0.0, since + STEP)
-
+        phase += settled
+        since = (since + STEP) * ~settled
         batch.step(ticks=1, steer=steer, throttle=throttle)
+        t += 1
     out = []
-    rows = int(round(SAMPLE / STEP))
+    per_sample = int(round(SAMPLE / STEP))
     for i in range(n):
-        data = np.array(samples[i]).reshape(-1, 6)
+        at = np.nonzero(phases[:t, i] == 2)[0]
+        o, e = rows[at, i], errors[at, i]
+        v = np.sqrt(o[:, ivx] ** 2 + o[:, ivy] ** 2)
+        data = np.stack([v * v / (radius[i] + e), o[:, col["angular_velocity"]], v,
+                         o[:, ibeta], o[:, col["steer_angle"]], e], axis=1)
         # Whole samples up to the end, the last rows before it (the car already leaving) left
         # out: a limit is a lateral acceleration the car held for SAMPLE seconds.
-        k = (len(data) // rows) - 1 if ends[i] is not None and problems[i] is None else (
-            len(data) // rows)
+        k = len(data) // per_sample
+        if ends[i] is not None and problems[i] is None:
+            k -= 1
         points = []
         for j in range(max(0, k)):
-            a_y, r, v, beta, delta, _ = data[j * rows:(j + 1) * rows].mean(axis=0)
-            points.append(m.SteadyPoint(float(v), float(a_y), float(r), float(beta),
+            a_y, r, v_mean, beta, delta, _ = data[j * per_sample:(j + 1) * per_sample].mean(axis=0)
+            points.append(m.SteadyPoint(float(v_mean), float(a_y), float(r), float(beta),
                                         float(delta)))
         if ends[i] is None:
             ends[i] = problems[i] = "the ramp did not end"
