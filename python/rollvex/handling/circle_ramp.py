@@ -37,6 +37,7 @@ PREVIEW_TIME = 1.2  # s of travel, at least MIN_PREVIEW m: the path loop's dista
 MIN_PREVIEW = 4.0  # m
 INTEGRAL_TIME = 3.0  # s: the steer's integral of the radial error
 DAMPING = 1.6  # twice the path loop's damping ratio
+UPDATE_TICKS = 2  # ticks between the drivers' updates (50 Hz), the controls held between
 LOST = 0.02  # of the radius (and at least 0.5 m): off the circle by more, the car has left it
 
 
@@ -48,7 +49,7 @@ class CircleRamp:
     limit_speed: float  # m/s at the limit
     end: str  # how the ramp ended: "left the circle at 17.3 m/s", "spun at 18.4 m/s"
     problem: str = None  # why there is no limit (the speed could not be raised, a time limit)
-    # Every tick of the ramp: lateral acceleration V^2 / rho (m/s^2, rho the distance from the
+    # Every update of the drivers on the ramp: lateral acceleration V^2 / rho (m/s^2, rho the distance from the
     # circle's centre), yaw rate (rad/s), speed V (m/s), sideslip (rad), steer angle (rad),
     # distance outside the circle (m).
     ticks: np.ndarray = None
@@ -97,8 +98,9 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
     ramp_time = (limit_top - START_ACCELERATION) / ramp_rate  # s: the ramp never ends earlier
     lost = np.maximum(0.5, LOST * radius)
 
-    speed_gain = STEP * mass / (SPEED_TIME * SPEED_TIME * per_unit)  # throttle per m/s per tick
-    steer_gain = STEP * wheelbase / INTEGRAL_TIME  # rad per m of radial error per tick, / preview^2
+    dt = UPDATE_TICKS * STEP  # s between updates
+    speed_gain = dt * mass / (SPEED_TIME * SPEED_TIME * per_unit)  # throttle per m/s an update
+    steer_gain = dt * wheelbase / INTEGRAL_TIME  # rad per m of radial error an update, / preview^2
     ix, iy, ivx, ivy = col["x"], col["y"], col["vx"], col["vy"]
     ibeta, iforward = col["sideslip"], col["forward_speed"]
 
@@ -109,7 +111,7 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
     since = np.zeros(n)  # s in the phase
     saturated = np.zeros(n)  # s the throttle has been at 100 while short of the target
     ends, problems = [None] * n, [None] * n
-    total = int(math.ceil((RUN_UP + SETTLE + ramp_time.max() + 10.0) / STEP))
+    total = int(math.ceil((RUN_UP + SETTLE + ramp_time.max() + 10.0) / dt))
     rows = np.empty((total, n, obs.shape[1]))
     errors = np.empty((total, n))
     phases = np.empty((total, n), dtype=int)
@@ -132,7 +134,7 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
         acting = ((throttle > 0.0) | (error > 0.0)) & ((throttle < 100.0) | (error < 0.0))
         speed_integral += speed_gain * error * (acting & (np.abs(error) < 0.1 * target))
         throttle = throttle.clip(0.0, 100.0)
-        saturated = (saturated + STEP) * ((throttle >= 100.0) & (error > 0.02 * target))
+        saturated = (saturated + dt) * ((throttle >= 100.0) & (error > 0.02 * target))
 
         # The turn-in: the circle's centre `radius` m to the car's right.
         turn_in = (phase == 0) & (since >= RUN_UP) & (np.abs(error) < 0.01 * target)
@@ -177,11 +179,11 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
         rows[t], errors[t], phases[t] = obs, e, phase
         settled = (phase == 1) & (since >= SETTLE)
         phase += settled
-        since = (since + STEP) * ~settled
-        batch.step(ticks=1, steer=steer, throttle=throttle)
+        since = (since + dt) * ~settled
+        batch.step(ticks=UPDATE_TICKS, steer=steer, throttle=throttle)
         t += 1
     out = []
-    per_sample = int(round(SAMPLE / STEP))
+    per_sample = int(round(SAMPLE / dt))
     for i in range(n):
         at = np.nonzero(phases[:t, i] == 2)[0]
         o, e = rows[at, i], errors[at, i]
