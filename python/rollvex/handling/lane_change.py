@@ -112,120 +112,125 @@ def _drive_many(car, speeds, body_length=BODY_LENGTH, body_width=BODY_WIDTH, pre
     speeds = [float(u) for u in speeds]
     n = len(speeds)
     if n == 0:
-        return []
+        return [], []
     rigs = [m.rig_car(car, u) for u in speeds]
     ramps = np.array([m.ramp_ticks(rig, u) for rig, u in zip(rigs, speeds)])
-    settle = int(round(m.SETTLE / STEP))
+    start = ramps + int(round(m.SETTLE / STEP))  # the tick the course begins at
     batch = rollvex.Batch(n, trail=False, **{k: np.array([getattr(r, k) for r in rigs])
                                             for k in car.__dict__})
     col = {name: i for i, name in enumerate(batch.fields)}
     obs = batch.observations
-    look = np.array([preview if preview is not None else max(3.0, 0.35 * u) for u in speeds])
     end = lanes[2].end + body_length
-    inset = INSET if inset is None else inset
     limit = np.array([int(10 * (end + LEAD) / u / STEP) + 1 for u in speeds])
-    paths = [([], []) for _ in range(n)]
-    problems = [None] * n
-    errors = [None] * n
-    steered = [[] for _ in range(n)]
-    started = np.zeros(n, dtype=bool)
-    active = np.zeros(n, dtype=bool)
-    done = np.zeros(n, dtype=bool)
-    iteration = np.zeros(n, dtype=int)
+    driver = _Driver(car, lanes, col, speeds, end, body_length, body_width, preview,
+                     INSET if inset is None else inset, int((start + limit).max()) + 1)
+    problems, errors = [None] * n, [None] * n
     x0, y0 = np.zeros(n), np.zeros(n)
-    up, down = np.full(n, m.RAMP_KEYS), np.full(n, m.RAMP_KEYS - 1)
+    active = np.zeros(n, dtype=bool)
+    over = np.zeros(n, dtype=bool)  # ended: through the course, a cone, a spin, out of time
     tick = 0
-    while not done.all():
+    while not over.all():
         # The rig: throttle 100 from the start, back to the holding 10 when the speed is reached.
-        for count, at in ((up, tick == 0), (down, ramps == tick)):
-            if np.any(at):
-                for j in range(int(count.max())):
-                    batch.step(keys=np.where(at & (j < count), 0x26 if count is up else 0x28,
-                                             -1), ticks=0)
+        for code, count, at in ((0x26, m.RAMP_KEYS, np.full(n, tick == 0)),
+                                (0x28, m.RAMP_KEYS - 1, ramps == tick)):
+            if at.any():
+                for _ in range(count):
+                    batch.step(keys=np.where(at, code, -1), ticks=0)
         # The course begins once the speed has been held SETTLE seconds: LEAD m ahead, on the
         # line the car drives.
-        begin = ~started & (tick == ramps + settle)
-        for i in np.nonzero(begin)[0]:
-            got = math.hypot(obs[i, col["vx"]], obs[i, col["vy"]])
-            if abs(got - speeds[i]) > m.SPEED_TOLERANCE * speeds[i]:
-                errors[i] = m.ManoeuvreError(f"cannot hold {speeds[i]} m/s: the car settled "
-                                             f"at {got:.4f} m/s")
-                problems[i] = str(errors[i])
-        x0 = np.where(begin, obs[:, col["x"]], x0)
-        y0 = np.where(begin, obs[:, col["y"]] + LEAD, y0)
-        started |= begin
-        active |= begin & problems_none(problems)
-        done = started & ~active
+        begin = start == tick
+        if begin.any():
+            for i in np.nonzero(begin)[0]:
+                got = math.hypot(obs[i, col["vx"]], obs[i, col["vy"]])
+                if abs(got - speeds[i]) > m.SPEED_TOLERANCE * speeds[i]:
+                    errors[i] = m.ManoeuvreError(f"cannot hold {speeds[i]} m/s: the car "
+                                                 f"settled at {got:.4f} m/s")
+                    problems[i] = str(errors[i])
+                    over[i] = True
+                else:
+                    active[i] = True
+            x0 = np.where(begin, obs[:, col["x"]], x0)
+            y0 = np.where(begin, obs[:, col["y"]] + LEAD, y0)
         steer = obs[:, col["steer_angle"]].copy()  # a set to its own value changes nothing
         if active.any():
-            steer = _steer(car, lanes, obs, col, active, x0, y0, look, end, inset, body_length,
-                           body_width, paths, problems, steered, steer)
-            iteration += active
-            active &= problems_none(problems) & ~finished(paths, end)
-            ran_out = active & (iteration >= limit)
+            ended = driver.step(tick, obs, active, x0, y0, problems, steer)
+            ran_out = active & ~ended & (tick - start + 1 >= limit)
             for i in np.nonzero(ran_out)[0]:
                 problems[i] = "did not reach the course's end"
-            active &= ~ran_out
-            done = started & ~active
+            over |= ended | ran_out
+            active &= ~over
         batch.step(ticks=1, steer=steer)
         tick += 1
-    if steering is not None:
-        steering.extend(steered)
-    return [LaneChangeRun(u, problem is None, problem, np.array(s), np.array(e), lanes)
-            for u, problem, (s, e) in zip(speeds, problems, paths)], errors
+    runs = []
+    for i, (u, problem) in enumerate(zip(speeds, problems)):
+        ticks = slice(start[i], start[i] + driver.points[i])
+        runs.append(LaneChangeRun(u, problem is None, problem, driver.s[ticks, i].copy(),
+                                  driver.e[ticks, i].copy(), lanes))
+        if steering is not None:
+            steering.append(driver.steer[ticks, i][:driver.steered[i]].tolist())
+    return runs, errors
 
 
-def problems_none(problems):
-    return np.array([p is None for p in problems])
+class _Driver:
+    """The pure-pursuit driver of every car of a batch, its path and its steering by tick."""
 
+    def __init__(self, car, lanes, col, speeds, end, body_length, body_width, preview, inset,
+                 ticks):
+        n = len(speeds)
+        self.car, self.lanes, self.col, self.end, self.inset = car, lanes, col, end, inset
+        self.length, self.width = body_length, body_width
+        self.look = np.array([preview if preview is not None else max(3.0, 0.35 * u)
+                              for u in speeds])
+        self.s, self.e, self.steer = (np.zeros((ticks, n)) for _ in range(3))
+        self.points = np.zeros(n, dtype=int)  # the path's points so far
+        self.steered = np.zeros(n, dtype=int)  # the steer angles set so far
 
-def finished(paths, end):
-    return np.array([len(s) > 0 and s[-1] > end for s, _ in paths])
-
-
-def _steer(car, lanes, obs, col, active, x0, y0, look, end, inset, body_length, body_width,
-           paths, problems, steered, steer):
-    """One tick of the driver for the active cars: their path recorded, a spin or a cone
-    ended, the steer angle of the others; the steer of every car."""
-    idx = np.nonzero(active)[0]
-    px, py = obs[idx, col["x"]], obs[idx, col["y"]]
-    s, e = py - y0[idx], x0[idx] - px
-    for k, i in enumerate(idx):
-        paths[i][0].append(float(s[k]))
-        paths[i][1].append(float(e[k]))
-    going = s <= end
-    sideslip, forward = obs[idx, col["sideslip"]], obs[idx, col["forward_speed"]]
-    vx, vy = obs[idx, col["vx"]], obs[idx, col["vy"]]
-    spun = going & ((np.abs(sideslip) > math.pi / 6) | (forward <= 0.0))
-    for k in np.nonzero(spun)[0]:
-        problems[idx[k]] = f"spun at {math.hypot(vx[k], vy[k]):.1f} m/s"
-    going &= ~spun
-    cx, cy = _outline_many(px, py, obs[idx, col["heading"]], body_length, body_width)
-    cs, ce = cy - y0[idx], x0[idx] - cx
-    hit = np.zeros((4, len(idx)), dtype=bool)
-    for lane in lanes:
-        hit |= (lane.start <= cs) & (cs <= lane.end) & ~((lane.right <= ce) & (ce <= lane.left))
-    for k in np.nonzero(going & hit.any(axis=0))[0]:
-        last = np.nonzero(hit[:, k])[0][-1]
-        problems[idx[k]] = f"hit a cone at {cs[last, k]:.1f} m"
-        going[k] = False
-    # Pure pursuit: the arc through the reference point and the centre line's point `look`
-    # ahead, turned into a steer angle by the kinematic relation delta = atan(L kappa).
-    ts = s + look[idx]
-    tx, ty = x0[idx] - centre_line(lanes, ts, inset), y0[idx] + ts
-    dx, dy = tx - px, ty - py
-    # Along and across the velocity, not the heading: the body's sideslip would otherwise read
-    # as an error of the path and the driver would chase it.
-    v = np.array([math.hypot(a, b) for a, b in zip(vx.tolist(), vy.tolist())])
-    fx, fy = vx / v, vy / v
-    ahead = dx * fx + dy * fy
-    right = dx * fy - dy * fx
-    kappa = 2.0 * right / (ahead * ahead + right * right)
-    for k in np.nonzero(going)[0]:
-        i = idx[k]
-        steer[i] = max(-m.FULL_LOCK, min(m.FULL_LOCK, math.atan(car.wheelbase * kappa[k])))
-        steered[i].append(steer[i])
-    return steer
+    def step(self, tick, obs, active, x0, y0, problems, steer):
+        """One tick of the driver for the active cars: their path recorded, the steer angle of
+        those that go on set in `steer`; which of them ended (through the course, a spin, a
+        cone), with the problem of those that failed."""
+        col, idx = self.col, np.nonzero(active)[0]
+        px, py = obs[idx, col["x"]], obs[idx, col["y"]]
+        s, e = py - y0[idx], x0[idx] - px
+        self.s[tick, idx], self.e[tick, idx] = s, e
+        self.points[idx] += 1
+        going = s <= self.end
+        sideslip, forward = obs[idx, col["sideslip"]], obs[idx, col["forward_speed"]]
+        vx, vy = obs[idx, col["vx"]], obs[idx, col["vy"]]
+        spun = going & ((np.abs(sideslip) > math.pi / 6) | (forward <= 0.0))
+        for k in np.nonzero(spun)[0]:
+            problems[idx[k]] = f"spun at {math.hypot(vx[k], vy[k]):.1f} m/s"
+        going &= ~spun
+        cx, cy = _outline_many(px, py, obs[idx, col["heading"]], self.length, self.width)
+        cs, ce = cy - y0[idx], x0[idx] - cx
+        hit = np.zeros((4, len(idx)), dtype=bool)
+        for lane in self.lanes:
+            hit |= (lane.start <= cs) & (cs <= lane.end) & ~((lane.right <= ce) & (ce <= lane.left))
+        for k in np.nonzero(going & hit.any(axis=0))[0]:
+            last = np.nonzero(hit[:, k])[0][-1]  # the last corner out of its lane names it
+            problems[idx[k]] = f"hit a cone at {cs[last, k]:.1f} m"
+            going[k] = False
+        # Pure pursuit: the arc through the reference point and the centre line's point `look`
+        # ahead, turned into a steer angle by the kinematic relation delta = atan(L kappa).
+        ts = s + self.look[idx]
+        tx, ty = x0[idx] - centre_line(self.lanes, ts, self.inset), y0[idx] + ts
+        dx, dy = tx - px, ty - py
+        # Along and across the velocity, not the heading: the body's sideslip would otherwise
+        # read as an error of the path and the driver would chase it.
+        v = np.array([math.hypot(a, b) for a, b in zip(vx.tolist(), vy.tolist())])
+        fx, fy = vx / v, vy / v
+        ahead = dx * fx + dy * fy
+        right = dx * fy - dy * fx
+        kappa = 2.0 * right / (ahead * ahead + right * right)
+        on = idx[going]
+        turn = [max(-m.FULL_LOCK, min(m.FULL_LOCK, math.atan(self.car.wheelbase * k)))
+                for k in kappa[going].tolist()]
+        steer[on] = turn
+        self.steer[tick, on] = turn
+        self.steered[on] += 1
+        ended = np.zeros(len(active), dtype=bool)
+        ended[idx[~going]] = True
+        return ended
 
 
 @dataclass(frozen=True)
