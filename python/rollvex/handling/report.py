@@ -242,6 +242,12 @@ def _pyplot():
 COLOURS = ("tab:blue", "tab:red", "tab:green", "tab:purple", "tab:orange", "tab:brown")
 
 
+def _finish(out, title, fig, legend_axes):
+    legend_axes.legend(fontsize=8)
+    fig.tight_layout()
+    out.append((title, fig))
+
+
 def figures(reports):
     """[(title, figure)] for the cars together: simulated as markers, theory as lines."""
     plt = _pyplot()
@@ -263,9 +269,7 @@ def figures(reports):
     ax1.set(xlabel="lateral acceleration (g)", ylabel="steer beyond L/R (deg)",
             title="Steady state, constant steer pi/32")
     ax2.set(xlabel="lateral acceleration (g)", ylabel="sideslip (deg)", title="Sideslip")
-    ax1.legend(fontsize=8)
-    fig.tight_layout()
-    out.append(("Steady-state circles", fig))
+    _finish(out, "Steady-state circles", fig, ax1)
 
     fig, (ax1, ax2) = plt.subplots(1, 2, figsize=(10, 4))
     for i, r in enumerate(reports):
@@ -288,9 +292,7 @@ def figures(reports):
     ax1.set(xlabel="lateral acceleration (g)", ylabel="steer angle (deg)",
             title=f"Constant radius {RAMP_RADIUS:g} m, speed raised slowly")
     ax2.set(xlabel="lateral acceleration (g)", ylabel="sideslip (deg)", title="Sideslip")
-    ax1.legend(fontsize=8)
-    fig.tight_layout()
-    out.append(("Constant radius, speed raised", fig))
+    _finish(out, "Constant radius, speed raised", fig, ax1)
 
     fig, ax = plt.subplots(figsize=(6, 4))
     speeds = np.linspace(1.0, 40.0, 157)
@@ -304,9 +306,7 @@ def figures(reports):
         ax.plot(speeds, gains, "-", color=c)
     ax.set(xlabel="speed (m/s)", ylabel="yaw-rate gain r/delta (1/s)",
            title="Yaw-rate gain against speed", ylim=(0, 30))
-    ax.legend(fontsize=8)
-    fig.tight_layout()
-    out.append(("Yaw-rate gain", fig))
+    _finish(out, "Yaw-rate gain", fig, ax)
 
     fig, axes = plt.subplots(1, len(STEP_SPEEDS), figsize=(10, 4), squeeze=False)
     for j, ax in enumerate(axes[0]):
@@ -339,9 +339,7 @@ def figures(reports):
     ax1.set(xscale="log", ylabel="yaw-rate gain (1/s)",
             title=f"Frequency response at {FREQUENCY_SPEED:g} m/s")
     ax2.set(xscale="log", xlabel="steering frequency (Hz)", ylabel="phase (deg)")
-    ax1.legend(fontsize=8)
-    fig.tight_layout()
-    out.append(("Frequency response", fig))
+    _finish(out, "Frequency response", fig, ax1)
 
     fig, ax = plt.subplots(figsize=(10, 3.5))
     for i, r in enumerate(reports):
@@ -359,9 +357,7 @@ def figures(reports):
                 + ("" if r.lane.best.passed else " (failed)"))
     ax.set(xlabel="along the course (m)", ylabel="to the left (m)",
            title="Double lane change at the highest entry speed that passes", xlim=(-5, 115))
-    ax.legend(fontsize=8)
-    fig.tight_layout()
-    out.append(("Double lane change", fig))
+    _finish(out, "Double lane change", fig, ax)
     return out
 
 
