@@ -113,6 +113,9 @@ def test_the_set_values_are_rounded_as_the_script_reader_rounds_them(trace_tool)
     ("tick\nkey sideways\n", "line 2: 'key sideways'"),
     ("set steer 2\ntick\n", "steer 2 is outside"),
     ("set steer 0.1\nkey left\ntick\n", "a key after a set"),
+    ("tick 600000\ntick 400001\n", "line 2: a drive of more than 1000000 ticks"),
+    ("key up -3\n", "line 1: 'key up -3'"),
+    ("set steer 1_0\n", "line 1: 'set steer 1_0'"),
 ])
 def test_scripts_it_cannot_run_are_refused(script, message):
     with pytest.raises(DriveError, match=message):

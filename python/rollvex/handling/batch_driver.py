@@ -8,6 +8,7 @@ lines, nothing else.
 """
 
 import math
+import re
 from fractions import Fraction
 
 import numpy as np
@@ -18,11 +19,17 @@ KEY_CODES = {"up": 0x26, "down": 0x28, "left": 0x25, "right": 0x27}  # the arrow
 CONTROL_COLUMNS = {"steer": "steer_angle", "throttle": "throttle", "brake": "brake"}
 
 
+DECIMAL = re.compile(r"-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+
+
 def single(text):
-    """The float that the script reader takes from `text` (correctly rounded from the decimal,
-    not through a double), as a double."""
+    """The float that the script reader takes from the decimal `text` (correctly rounded from
+    the decimal, not through a double), as a double; ValueError for another text."""
+    if not DECIMAL.fullmatch(text):
+        raise ValueError(text)
     d = float(text)
-    f = float(np.float32(d))
+    with np.errstate(over="ignore"):  # beyond the floats: infinite, as the set refuses it
+        f = float(np.float32(d))
     if f == d:
         return f
     # Through a double the decimal can land exactly between two floats and be rounded to even
@@ -34,6 +41,16 @@ def single(text):
     return other if abs(exact - Fraction(other)) < abs(exact - Fraction(f)) else f
 
 
+MAX_TICKS = 1_000_000  # a drive's ticks (10,000 s): the rows are kept in memory
+MAX_KEYS = 1000  # key events of one line
+
+
+def _count(word, top):
+    if not re.fullmatch("[0-9]+", word) or int(word) > top:
+        raise ValueError(word)
+    return int(word)
+
+
 def program(script):
     """{tick before which: [("key", code) or ("set", control, value), ...]} and the ticks."""
     events, at = {}, 0
@@ -43,10 +60,12 @@ def program(script):
             continue
         try:
             if words[0] == "tick" and len(words) <= 2:
-                at += int(words[1]) if len(words) == 2 else 1
+                at += _count(words[1], MAX_TICKS) if len(words) == 2 else 1
+                if at > MAX_TICKS:
+                    raise DriveError(f"line {number}: a drive of more than {MAX_TICKS} ticks")
                 continue
             if words[0] == "key" and len(words) in (2, 3) and words[1] in KEY_CODES:
-                count = int(words[2]) if len(words) == 3 else 1
+                count = _count(words[2], MAX_KEYS) if len(words) == 3 else 1
                 events.setdefault(at, []).extend([("key", KEY_CODES[words[1]])] * count)
                 continue
             if words[0] == "set" and len(words) == 3 and words[1] in CONTROL_COLUMNS:

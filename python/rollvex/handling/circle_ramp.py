@@ -84,8 +84,11 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
     rigs = [m.rig_car(car, TOP_SPEED) for car in cars]
     n = len(cars)
     keys = rigs[0].__dict__.keys()
-    batch = rollvex.Batch(n, trail=False,
-                          **{k: np.array([getattr(r, k) for r in rigs]) for k in keys})
+    try:
+        batch = rollvex.Batch(n, trail=False,
+                              **{k: np.array([getattr(r, k) for r in rigs]) for k in keys})
+    except ValueError as e:  # a parameter the car file's rules refuse
+        raise m.ManoeuvreError(str(e)) from None
     col = {name: i for i, name in enumerate(batch.fields)}
     obs = batch.observations
     radius = np.array(radii)

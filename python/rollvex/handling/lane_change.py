@@ -116,8 +116,11 @@ def _drive_many(car, speeds, body_length=BODY_LENGTH, body_width=BODY_WIDTH, pre
     rigs = [m.rig_car(car, u) for u in speeds]
     ramps = np.array([m.ramp_ticks(rig, u) for rig, u in zip(rigs, speeds)])
     start = ramps + int(round(m.SETTLE / STEP))  # the tick the course begins at
-    batch = rollvex.Batch(n, trail=False, **{k: np.array([getattr(r, k) for r in rigs])
-                                            for k in car.__dict__})
+    try:
+        batch = rollvex.Batch(n, trail=False, **{k: np.array([getattr(r, k) for r in rigs])
+                                                for k in car.__dict__})
+    except ValueError as e:  # a parameter the car file's rules refuse
+        raise m.ManoeuvreError(str(e)) from None
     col = {name: i for i, name in enumerate(batch.fields)}
     obs = batch.observations
     end = lanes[2].end + body_length

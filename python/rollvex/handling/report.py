@@ -464,6 +464,13 @@ def read_numbers(path):
             text = f.read()
     except OSError as e:
         raise ReportError(f"cannot read {path}: {e.strerror}") from None
+    except UnicodeDecodeError:
+        raise ReportError(f"{path} is not a handling report (not UTF-8 text)") from None
+    return numbers_from_text(text, path)
+
+
+def numbers_from_text(text, path):
+    """The numbers block of an HTML report's text; `path` names it in messages."""
     start = text.find('<script type="application/json" id="rollvex-handling-numbers">')
     end = text.find("</script>", start)
     if start < 0 or end < 0:
@@ -472,8 +479,20 @@ def read_numbers(path):
         data = json.loads(text[text.index(">", start) + 1:end].replace("<\\/", "</"))
     except json.JSONDecodeError as e:
         raise ReportError(f"{path}: its numbers block is not JSON: {e}") from None
+    except RecursionError:
+        raise ReportError(f"{path}: its numbers block nests too deeply") from None
     check_numbers(data, path)
     return data
+
+
+def _finite(v):
+    """A number of JSON's that is a finite double."""
+    if isinstance(v, bool) or not isinstance(v, (int, float)):
+        return False
+    try:
+        return math.isfinite(float(v))
+    except OverflowError:
+        return False
 
 
 def check_numbers(data, path):
@@ -493,12 +512,11 @@ def check_numbers(data, path):
             fault("has a car without a name")
         keys = car.get("car")
         if not isinstance(keys, dict) or set(keys) != known or not all(
-                isinstance(v, (int, float)) and not isinstance(v, bool) for v in keys.values()):
+                _finite(v) for v in keys.values()):
             fault(f"has no complete car for {car['name']!r}")
         body = car.get("body", [lane_change.BODY_LENGTH, lane_change.BODY_WIDTH])
         if not isinstance(body, list) or len(body) != 2 or not all(
-                isinstance(v, (int, float)) and not isinstance(v, bool) and 0 < v <= 20
-                for v in body):
+                _finite(v) and 0 < v <= 20 for v in body):
             fault(f"has no body length and width for {car['name']!r}")
 
 
