@@ -1,5 +1,6 @@
 """The manoeuvres' runs on one Batch in-process against the same runs as trace scripts: every
-column of every row the same bits, signed zeros included, for each kind of run."""
+column of every row the same bits, signed zeros included, for each kind of run; the closed
+loops' controls replayed as scripts give the same drives."""
 
 import dataclasses
 import math
@@ -8,6 +9,8 @@ from decimal import Decimal, localcontext
 import numpy as np
 import pytest
 
+import rollvex
+from rollvex.handling import circle_ramp as cr
 from rollvex.handling import lane_change as lc
 from rollvex.handling import manoeuvres as m
 from rollvex.handling import theory
@@ -120,3 +123,23 @@ def test_the_set_values_are_rounded_as_the_script_reader_rounds_them(trace_tool)
 def test_scripts_it_cannot_run_are_refused(script, message):
     with pytest.raises(DriveError, match=message):
         BatchDriver().run(theory.Car(), script)
+
+
+def test_a_ramp_on_a_batch_replays_as_a_trace_script(trace_tool):
+    # The ramp's closed-loop steering and throttle, saved as a script and replayed by the trace
+    # tool, give the same drive: every observation the drivers read, bit for bit (but the
+    # trail, which the ramp's batch leaves out).
+    record = []
+    cr.ramps([theory.Car(), OVERSTEER], 40.0, ramp_rate=2.0, record=record)
+    rig_of = {0: m.rig_car(theory.Car(), cr.TOP_SPEED), 1: m.rig_car(OVERSTEER, cr.TOP_SPEED)}
+    for i, (rows, controls) in enumerate(record):
+        script = "".join(f"set steer {float(np.float32(s)):.9g}\nset throttle "
+                         f"{float(np.float32(t)):.9g}\ntick {cr.UPDATE_TICKS}\n"
+                         for s, t in controls)
+        trace = TraceDriver(trace_tool).run(rig_of[i], script)
+        kinds = BatchDriver().kinds
+        for k, name in enumerate(rollvex.Batch(1).fields[:-1]):
+            replayed = trace[name][cr.UPDATE_TICKS - 1::cr.UPDATE_TICKS][:len(rows) - 1]
+            if kinds[name] == "f4":
+                replayed = replayed.astype(np.float32).astype(float)
+            assert np.array_equal(replayed, rows[1:, k]), name

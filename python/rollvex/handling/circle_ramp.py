@@ -71,8 +71,10 @@ def _check(car, radius):
                                "rolling resistance nor drag to scale the rig's throttle by")
 
 
-def ramps(cars, radii, ramp_rate=RAMP_RATE):
-    """One CircleRamp per car, each on its radius (m), driven together on one Batch."""
+def ramps(cars, radii, ramp_rate=RAMP_RATE, record=None):
+    """One CircleRamp per car, each on its radius (m), driven together on one Batch. A list
+    given as `record` gets, per car, its drive up to its end: the observations before each
+    update of the drivers and the (steer, throttle) set then, as arrays."""
     import rollvex  # the compiled module
 
     cars, radii = list(cars), [float(r) for r in np.broadcast_to(radii, (len(cars),))]
@@ -114,8 +116,10 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
     since = np.zeros(n)  # s in the phase
     saturated = np.zeros(n)  # s the throttle has been at 100 while short of the target
     ends, problems = [None] * n, [None] * n
+    stops = np.zeros(n, dtype=int)  # the update at which each car's ramp ended
     total = int(math.ceil((RUN_UP + SETTLE + ramp_time.max() + 10.0) / dt))
     rows = np.empty((total, n, obs.shape[1]))
+    controls = np.empty((total, n, 2)) if record is not None else None
     errors = np.empty((total, n))
     phases = np.empty((total, n), dtype=int)
     t = 0
@@ -178,13 +182,17 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE):
                 else:
                     ends[i] = problems[i] = (f"still on the circle at {accel[i]:.1f} m/s^2, "
                                              "past the axles' force limit")
-                phase[i] = 3
+                phase[i], stops[i] = 3, t
         rows[t], errors[t], phases[t] = obs, e, phase
+        if record is not None:
+            controls[t] = np.stack([steer, throttle], axis=1)
         settled = (phase == 1) & (since >= SETTLE)
         phase += settled
         since = (since + dt) * ~settled
         batch.step(ticks=UPDATE_TICKS, steer=steer, throttle=throttle)
         t += 1
+    if record is not None:
+        record.extend((rows[:stops[i] or t, i], controls[:stops[i] or t, i]) for i in range(n))
     out = []
     per_sample = int(round(SAMPLE / dt))
     for i in range(n):
