@@ -20,13 +20,16 @@ RADIUS = 40.0
 
 
 @pytest.fixture(scope="module")
-def ramps():
-    return dict(zip(CARS, cr.ramps(CARS.values(), RADIUS)))
+def both_rates():
+    """The ramps at the default rate and at half of it, the three cars of each on one Batch."""
+    full = cr.ramps(CARS.values(), RADIUS)
+    half = cr.ramps(CARS.values(), RADIUS, ramp_rate=cr.RAMP_RATE / 2)
+    return dict(zip(CARS, full)), dict(zip(CARS, half))
 
 
 @pytest.mark.parametrize("name", CARS)
-def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, ramps, trace_tool):
-    car, run = CARS[name], ramps[name]
+def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, both_rates, trace_tool):
+    car, run, slower = CARS[name], both_rates[0][name], both_rates[1][name]
     assert run.problem is None
     # Held on the circle to the end: the driver's radial error stays inside the limit.
     assert np.abs(run.ticks[:-int(cr.SAMPLE / (cr.UPDATE_TICKS * 0.01)), 5]).max() < cr.LOST * RADIUS
@@ -43,6 +46,9 @@ def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, ramps, tr
         beta = np.interp(p.speed, speeds, [q.sideslip for q in run.points])
         assert 0.0 <= delta - p.steer_angle < 1e-3, p
         assert beta - p.sideslip == pytest.approx(0.0, abs=1e-3), p
+        half = np.interp(p.speed, [q.speed for q in slower.points],
+                         [q.steer_angle for q in slower.points]) - p.steer_angle
+        assert 0.3 < half / (delta - p.steer_angle) < 0.7, p
     # On the gradient, a lag under 1e-3 rad at a third of the force limit is up to 0.06 deg/g.
     ramp_us = theory.deg_per_g(m.understeer_from_points(car, run.points))
     stepped_us = theory.deg_per_g(m.understeer_from_points(car, stepped))
@@ -55,7 +61,7 @@ def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, ramps, tr
     assert run.limit == max(abs(q.lateral_acceleration) for q in run.points)
     assert run.end.startswith(("left the circle at ", "spun at "))
     if name == "oversteering":
-        assert 8.0 < run.limit < ramps["understeering"].limit - 5.0
+        assert 8.0 < run.limit < both_rates[0]["understeering"].limit - 5.0
     else:
         assert run.limit == pytest.approx(car.lateral_limit * theory.GRAVITY, rel=0.15)
 
