@@ -543,13 +543,33 @@ def compare(stored, fresh):
             if x == y:
                 continue
             columns = COLUMNS.get(key)
-            if columns is None or not isinstance(x, list) or len(x) != len(y):
-                lines.append(f"{name}: {key}: {x!r} -> {y!r}")
+            if columns is not None and isinstance(x, list) and key == "characteristics":
+                # Matched by label: a report of an older version lacks the newer rows.
+                labels = [row[0] for row in y]
+                stored_rows = {row[0]: row for row in x if isinstance(row, list) and row
+                               and isinstance(row[0], str)}
+                for label in stored_rows:
+                    if label not in labels:
+                        lines.append(f"{name}: {label}: no longer reported")
+                pairs = []
+                for row in y:
+                    if row[0] in stored_rows:
+                        pairs.append((row[0], stored_rows[row[0]], row))
+                    else:
+                        lines.append(f"{name}: {row[0]}: not stored, now {row[2:]!r}")
+            elif columns is None or not isinstance(x, list) or len(x) != len(y):
+                if isinstance(y, list) and len(y) > 3:  # a table: its size, not every row
+                    count = f"{len(x)} rows" if isinstance(x, list) else "not stored"
+                    lines.append(f"{name}: {key}: {count}, now {len(y)} rows")
+                else:
+                    lines.append(f"{name}: {key}: {x!r} -> {y!r}")
                 continue
-            for i, (row_a, row_b) in enumerate(zip(x, y)):
+            else:
+                pairs = [(f"{key} row {i + 1}", row_a, row_b)
+                         for i, (row_a, row_b) in enumerate(zip(x, y))]
+            for label, row_a, row_b in pairs:
                 if row_a == row_b:
                     continue
-                label = row_b[0] if key == "characteristics" else f"{key} row {i + 1}"
                 if not isinstance(row_a, list) or len(row_a) != len(row_b):
                     lines.append(f"{name}: {label}: {row_a!r} -> {row_b!r}")
                     continue

@@ -62,15 +62,23 @@ def test_check_names_each_number_that_changed(two_cars):
     row = next(r for r in loose["characteristics"] if r[0] == "critical speed")
     assert row[2] == pytest.approx(row[3], rel=5e-3)  # simulated beside the theory
     row[2] += 1.0
+    # As a report of an older version: without the ramp and its rows.
+    stock = numbers["cars"][0]
+    del stock["ramp"]
+    stock["characteristics"] = [r for r in stock["characteristics"] if "speed raised" not in r[0]]
     tampered = folder / "tampered.html"
     tampered.write_text(text[:start] + json.dumps(numbers) + text[end:])
     done = run("--check", str(tampered))
     assert done.returncode == 1
     changed = done.stdout.strip().splitlines()
-    assert len(changed) == 2, done.stdout
-    assert re.match(r"loose: critical speed \(simulated\): [0-9.]+ -> [0-9.]+$", changed[0]), \
-        changed[0]
-    assert changed[1].endswith("1 changed")
+    assert len(changed) == 5, done.stdout
+    circle = "stock: constant radius 40 m, speed raised: "
+    assert changed[0].startswith(circle + "understeer gradient (linear range): not stored, now [")
+    assert changed[1].startswith(circle + "limit lateral acceleration: not stored, now [")
+    assert re.match(r"stock: ramp: not stored, now \d+ rows$", changed[2]), changed[2]
+    assert re.match(r"loose: critical speed \(simulated\): [0-9.]+ -> [0-9.]+$", changed[3]), \
+        changed[3]
+    assert changed[4].endswith("4 changed")
 
 
 def test_pdf_repeats_to_the_byte(tmp_path):
