@@ -13,7 +13,7 @@ from fractions import Fraction
 
 import numpy as np
 
-from .trace_driver import DriveError
+from .trace_driver import DriveError, TraceDriver
 
 KEY_CODES = {"up": 0x26, "down": 0x28, "left": 0x25, "right": 0x27}  # the arrow keys' codes
 CONTROL_COLUMNS = {"steer": "steer_angle", "throttle": "throttle", "brake": "brake"}
@@ -173,3 +173,12 @@ class BatchDriver:
             rows[t] = obs
         return [Trace(rows[:ticks, i], fields, self.kinds, ticks)
                 for i, (_, ticks) in enumerate(programs)]
+
+
+def default_driver(trace=None, workers=None):
+    """The in-process driver on the compiled module's Batch (`workers` its threads) where the
+    module is there, the trace tool's processes otherwise."""
+    try:
+        return BatchDriver(workers)
+    except ImportError:
+        return TraceDriver(trace, workers)

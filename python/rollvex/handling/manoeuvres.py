@@ -13,7 +13,8 @@ from dataclasses import dataclass, replace
 import numpy as np
 
 from . import theory
-from .trace_driver import STEER_STEP, STEP, DriveError, default_driver
+from .batch_driver import default_driver
+from .trace_driver import STEER_STEP, STEP, DriveError
 
 HOLD_LEVEL = 10  # throttle that holds the rig's speed
 RAMP_KEYS = 10  # throttle 100 for the ramp

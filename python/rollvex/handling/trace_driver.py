@@ -57,17 +57,6 @@ def parse_csv(text):
     return {name: rows[:, i] for i, name in enumerate(header)}
 
 
-def default_driver(trace=None, workers=None):
-    """The in-process driver on the compiled module's Batch (`workers` its threads) where the
-    module is there, the trace tool's processes otherwise."""
-    try:
-        from .batch_driver import BatchDriver
-
-        return BatchDriver(workers)
-    except ImportError:
-        return TraceDriver(trace, workers)
-
-
 class TraceDriver:
     """Runs scripts on cars; `workers` processes at a time (None: one per core)."""
 
