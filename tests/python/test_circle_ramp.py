@@ -32,7 +32,7 @@ def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, both_rate
     car, run, slower = CARS[name], both_rates[0][name], both_rates[1][name]
     assert run.problem is None
     # Held on the circle to the end: the driver's radial error stays inside the limit.
-    assert np.abs(run.ticks[:-int(cr.SAMPLE / (cr.UPDATE_TICKS * 0.01)), 5]).max() < cr.LOST * RADIUS
+    assert np.abs(run.updates[:-int(cr.SAMPLE / (cr.UPDATE_TICKS * 0.01)), 5]).max() < cr.LOST * RADIUS
     stepped = m.constant_radius(car, RADIUS, [10, 14], driver=TraceDriver(trace_tool))
     speeds = np.array([p.speed for p in run.points])
     for p in stepped:
@@ -93,7 +93,7 @@ def test_a_car_lost_on_the_ramp_is_reported_with_what_was_held(car, radius, end,
         # spin: the samples end a whole sample before the end.
         assert run.limit == max(abs(q.lateral_acceleration) for q in run.points)
         assert all(abs(q.sideslip) < math.pi / 6 for q in run.points)
-        assert np.abs(run.ticks[:len(run.points) * int(cr.SAMPLE / (cr.UPDATE_TICKS * 0.01)), 5]).max() < (
+        assert np.abs(run.updates[:len(run.points) * int(cr.SAMPLE / (cr.UPDATE_TICKS * 0.01)), 5]).max() < (
             cr.LOST * radius)
     else:
         assert run.limit is None and run.points == []

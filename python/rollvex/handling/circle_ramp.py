@@ -11,11 +11,14 @@ against the turn's drag at every lateral acceleration the tyres allow.
 
 The ramp: the target speed is sqrt(R a(t)) with a(t) rising at RAMP_RATE m/s^2 per second
 from START_ACCELERATION. It is quasi-steady because the car's own lateral dynamics settle
-within about 0.3 s (the step steer's time to 90%) and the driver's loops within about a
-second, while the steer the circle needs changes by only K * RAMP_RATE per second (K the
-understeer gradient, 0.0004 to 0.004 rad/s for the example cars): the steer angle that each
-sample reads runs ahead of the steady one by that rate times the lag, under 0.002 rad, a
-shift of under 0.1 m/s^2 along the lateral acceleration.
+within about 0.3 s (the step steer's time to 90%) and the driver's loops within a second or
+two, while the steer the circle needs changes by only K * RAMP_RATE per second (K the
+understeer gradient, under 0.0004 rad/s for the example cars). What lags is the body: as the
+speed rises the sideslip falls, so the body turns faster than the path by the sideslip's rate,
+and the yaw rate must rise with the speed, which takes a yaw moment; both need a little more
+steer than the steady turn at the same speed, in proportion to the ramp rate (halving it
+halves them): up to 1 mrad past 9 m/s at 0.1 m/s^2 per second, 0.03 to 0.06 deg/g on the
+understeer gradient.
 """
 
 import math
@@ -24,6 +27,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import manoeuvres as m
+from . import theory
 from .trace_driver import STEP
 
 RAMP_RATE = 0.1  # m/s^2 of lateral acceleration per second
@@ -49,10 +53,10 @@ class CircleRamp:
     limit_speed: float  # m/s at the limit
     end: str  # how the ramp ended: "left the circle at 17.3 m/s", "spun at 18.4 m/s"
     problem: str = None  # why there is no limit (the speed could not be raised, a time limit)
-    # Every update of the drivers on the ramp: lateral acceleration V^2 / rho (m/s^2, rho the distance from the
-    # circle's centre), yaw rate (rad/s), speed V (m/s), sideslip (rad), steer angle (rad),
-    # distance outside the circle (m).
-    ticks: np.ndarray = None
+    # Every update of the drivers on the ramp, a row each: lateral acceleration V^2 / rho (m/s^2,
+    # rho the distance from the circle's centre), yaw rate (rad/s), speed V (m/s), sideslip
+    # (rad), steer angle (rad), distance outside the circle (m).
+    updates: np.ndarray = None
 
 
 def _check(car, radius):
@@ -62,7 +66,7 @@ def _check(car, radius):
         raise m.ManoeuvreError(
             f"cannot hold a {radius:g} m circle at any speed: it needs a steer angle of "
             f"{kinematic:.3f} rad even at walking pace, beyond full lock ({m.FULL_LOCK:.3f})")
-    top = car.lateral_limit * 9.8 * 1.5  # m/s^2: beyond what the axles' force limit allows
+    top = car.lateral_limit * theory.GRAVITY * 1.5  # m/s^2: beyond the axles' force limit
     if math.sqrt(radius * top) > 2.0 * TOP_SPEED:
         raise m.ManoeuvreError(f"a {radius:g} m circle needs speeds beyond the rig's "
                                f"{2.0 * TOP_SPEED:g} m/s")
@@ -99,7 +103,7 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE, record=None):
     rolling = np.array([c.rolling_resistance for c in cars])
     drag = np.array([c.drag for c in cars])
     per_unit = np.array([r.traction_per_unit for r in rigs])
-    limit_top = np.array([c.lateral_limit * 9.8 * 1.5 for c in cars])
+    limit_top = np.array([c.lateral_limit * theory.GRAVITY * 1.5 for c in cars])
     ramp_time = (limit_top - START_ACCELERATION) / ramp_rate  # s: the ramp never ends earlier
     lost = np.maximum(0.5, LOST * radius)
 
