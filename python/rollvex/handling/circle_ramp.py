@@ -38,7 +38,7 @@ TOP_SPEED = 60.0  # m/s, the speed the rig's throttle 10 holds on a straight lin
 SAMPLE = 0.5  # s: a point is the mean over this long
 SPEED_TIME = 1.0  # s, the speed controller's time constant
 PREVIEW_TIME = 1.2  # s of travel, at least MIN_PREVIEW m: the path loop's distance
-MIN_PREVIEW = 4.0  # m
+MIN_PREVIEW = 4.0  # m, or half the radius where that is less
 INTEGRAL_TIME = 3.0  # s: the steer's integral of the radial error
 DAMPING = 1.6  # twice the path loop's damping ratio
 UPDATE_TICKS = 2  # ticks between the drivers' updates (50 Hz), the controls held between
@@ -106,6 +106,7 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE, record=None):
     limit_top = np.array([c.lateral_limit * theory.GRAVITY * 1.5 for c in cars])
     ramp_time = (limit_top - START_ACCELERATION) / ramp_rate  # s: the ramp never ends earlier
     lost = np.maximum(0.5, LOST * radius)
+    shortest = np.minimum(MIN_PREVIEW, 0.5 * radius)  # m: a preview inside a small circle
 
     dt = UPDATE_TICKS * STEP  # s between updates
     speed_gain = dt * mass / (SPEED_TIME * SPEED_TIME * per_unit)  # throttle per m/s an update
@@ -162,7 +163,7 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE, record=None):
         rho = np.sqrt(ox * ox + oy * oy)
         outward = (vx * ox + vy * oy) / np.maximum(rho * speed, 1e-9)
         e = rho - radius
-        inverse = 1.0 / np.maximum(MIN_PREVIEW, PREVIEW_TIME * speed)  # 1/m, of the preview
+        inverse = 1.0 / np.maximum(shortest, PREVIEW_TIME * speed)  # 1/m, of the preview
         kappa = 1.0 / radius + e * inverse * inverse + DAMPING * outward * inverse
         circling = (phase == 1) | ramping
         steer = np.arctan(wheelbase * kappa) + integral
