@@ -243,7 +243,8 @@ COLOURS = ("tab:blue", "tab:red", "tab:green", "tab:purple", "tab:orange", "tab:
 
 
 def _finish(out, title, fig, legend_axes):
-    legend_axes.legend(fontsize=8)
+    if legend_axes.get_legend_handles_labels()[0]:  # none where nothing was driven
+        legend_axes.legend(fontsize=8)
     fig.tight_layout()
     out.append((title, fig))
 
