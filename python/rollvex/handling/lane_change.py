@@ -18,6 +18,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import manoeuvres as m
+from .batch_driver import KEY_CODES
 from .trace_driver import STEP
 
 OFFSET = 3.5  # m, the offset lane's right-hand line left of the entry lane's
@@ -134,8 +135,8 @@ def _drive_many(car, speeds, body_length=BODY_LENGTH, body_width=BODY_WIDTH, pre
     tick = 0
     while not over.all():
         # The rig: throttle 100 from the start, back to the holding 10 when the speed is reached.
-        for code, count, at in ((0x26, m.RAMP_KEYS, np.full(n, tick == 0)),
-                                (0x28, m.RAMP_KEYS - 1, ramps == tick)):
+        for code, count, at in ((KEY_CODES["up"], m.RAMP_KEYS, np.full(n, tick == 0)),
+                                (KEY_CODES["down"], m.RAMP_KEYS - 1, ramps == tick)):
             if at.any():
                 for _ in range(count):
                     batch.step(keys=np.where(at, code, -1), ticks=0)
