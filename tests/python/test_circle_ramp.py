@@ -66,15 +66,17 @@ def test_the_ramp_agrees_with_the_stepped_circles_and_the_theory(name, both_rate
         assert run.limit == pytest.approx(car.lateral_limit * theory.GRAVITY, rel=0.15)
 
 
-@pytest.mark.parametrize("car, radius, message", [
-    (theory.Car(), 1.0, "cannot hold a 1 m circle at any speed"),
-    (theory.Car(), float("nan"), "the radius must be a positive finite number, not nan"),
-    (theory.Car(), 5000.0, "a 5000 m circle needs speeds beyond the rig's 120 m/s"),
-    (theory.Car(rolling_resistance=0.0, drag=0.0), 40.0, "cannot raise the speed on the circle: the car has"),
+@pytest.mark.parametrize("car, radius, rate, message", [
+    (theory.Car(), 1.0, 0.1, "cannot hold a 1 m circle at any speed"),
+    (theory.Car(), float("nan"), 0.1, "the radius must be a positive finite number, not nan"),
+    (theory.Car(), 5000.0, 0.1, "a 5000 m circle needs speeds beyond the rig's 120 m/s"),
+    (theory.Car(), 40.0, 0.001, r"a ramp rate of 0.001 m/s\^2 per second is below 0.01"),
+    (theory.Car(rolling_resistance=0.0, drag=0.0), 40.0, 0.1,
+     "cannot raise the speed on the circle: the car has"),
 ])
-def test_bad_requests_get_a_clear_message(car, radius, message):
+def test_bad_requests_get_a_clear_message(car, radius, rate, message):
     with pytest.raises(m.ManoeuvreError, match="^" + message):
-        cr.ramp(car, radius)
+        cr.ramp(car, radius, ramp_rate=rate)
 
 
 @pytest.mark.parametrize("car, radius, end, problem", [

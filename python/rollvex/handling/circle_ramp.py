@@ -31,6 +31,7 @@ from . import theory
 from .trace_driver import STEP
 
 RAMP_RATE = 0.1  # m/s^2 of lateral acceleration per second
+SLOWEST_RATE = 0.01  # m/s^2 per second: an hour's ramp for the tyres' limit of 3.5 g
 START_ACCELERATION = 0.5  # m/s^2: the speed on the circle where the ramp begins
 RUN_UP = 4.0  # s straight ahead at the start speed before the turn-in
 SETTLE = 4.0  # s on the circle at the start speed before the ramp
@@ -83,6 +84,9 @@ def ramps(cars, radii, ramp_rate=RAMP_RATE, record=None):
 
     cars, radii = list(cars), [float(r) for r in np.broadcast_to(radii, (len(cars),))]
     m._positive("the ramp rate", ramp_rate, 10.0)
+    if ramp_rate < SLOWEST_RATE:  # the drive is kept in memory, a row an update
+        raise m.ManoeuvreError(f"a ramp rate of {ramp_rate:g} m/s^2 per second is below "
+                               f"{SLOWEST_RATE:g}")
     if not cars:
         return []
     for car, radius in zip(cars, radii):
