@@ -2,12 +2,14 @@
 // cos of every one of the 2^32 single-precision values widened to double, and atan2 of random
 // pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
 // compared with MPFR's round-to-nearest value (for the floats, MPFR's arithmetic stepping from
-// each float to the next, see tests/numerics/float_sweep.h). Prints counts, failures, how many
+// each float to the next, see tests/numerics/float_sweep.h; for atan2, MPFR's arithmetic on a
+// table and a series, see tests/numerics/atan2_judge.h). Prints counts, failures, how many
 // sin and cos calls took the slow path, and the time taken. --every N checks only one block of
 // 2^20 floats in N, spread over the whole range, for a quick sample.
 //   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
 //                       [--every N] [--direct 1]
-// --direct 1 judges every float by MPFR's sin_cos alone, the slower reference.
+// --direct 1 judges every float by MPFR's sin_cos and every pair by MPFR's atan2 alone, the
+// slower reference.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "numerics/bits.h"
 #include "numerics/paths.h"
 #include "numerics/trig.h"
+#include "tests/numerics/atan2_judge.h"
 #include "tests/numerics/float_sweep.h"
 #include "tests/numerics/mpfr_judge.h"
 
@@ -38,7 +41,7 @@ struct Options {
     std::uint64_t first_float = 0;
     std::uint64_t float_count = std::uint64_t{1} << 32;
     std::uint64_t every = 1;
-    bool direct = false; // MPFR's sin_cos for every float, as a reference for the time
+    bool direct = false; // MPFR's sin_cos and atan2 for every value, as a reference for the time
 };
 
 bool direct_judge = false;
@@ -48,6 +51,8 @@ std::atomic<std::uint64_t> checked{0};
 std::atomic<std::uint64_t> failed{0};
 std::atomic<std::uint64_t> float_slow_calls{0}; // sin or cos calls that took the slow path
 std::atomic<std::uint64_t> undecided_steps{0};  // floats the stepping judge left to MPFR's sin_cos
+std::atomic<std::uint64_t> widened_pairs{0};    // atan2 pairs the 63-bit stage left to 127 bits
+std::atomic<std::uint64_t> undecided_pairs{0};  // pairs left to MPFR's atan2
 constexpr std::uint64_t failures_printed = 30;
 
 void fail(const char* fn, double a, double b, double got, double want) {
@@ -130,17 +135,20 @@ void atan2_pair(std::mt19937_64& gen, std::uint64_t i, double& y, double& x) {
 
 void check_atan2(std::uint64_t seed, std::uint64_t count) {
     judge::use_double_range();
+    judge::Atan2Judge judged;
     std::mt19937_64 gen(seed);
     for (std::uint64_t i = 0; i < count; ++i) {
         double y = 0, x = 0;
         atan2_pair(gen, i, y, x);
-        const double want = judge::atan2(y, x);
+        const double want = direct_judge ? judge::atan2(y, x) : judged.at(y, x);
         const double got = cr::atan2(y, x);
         if (!judge::same(got, want)) {
             fail("atan2", y, x, got, want);
         }
     }
     checked += count;
+    widened_pairs += judged.widened();
+    undecided_pairs += judged.undecided();
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -224,6 +232,10 @@ int main(int argc, char** argv) {
     std::printf("atan2 of %llu random pairs: %llu wrong, %.1f s\n",
                 static_cast<unsigned long long>(o.atan2_pairs),
                 static_cast<unsigned long long>(failed.load() - failed_before), seconds_since(t1));
+    std::printf("judged at 127 bits after 63 could not decide: %llu pairs; by MPFR's atan2 (the "
+                "special values among them): %llu\n",
+                static_cast<unsigned long long>(widened_pairs.load()),
+                static_cast<unsigned long long>(undecided_pairs.load()));
     std::printf("total: %llu results, %llu wrong, %.1f s on %d threads\n",
                 static_cast<unsigned long long>(checked.load()),
                 static_cast<unsigned long long>(failed.load()), seconds_since(t0), o.threads);

@@ -74,23 +74,21 @@ struct FloatSweep::State {
         ++steps;
     }
 
-    // The double of v if the bound decides it; false if not (or if it is zero or near the
-    // subnormal range, which the double judge handles with its own rounding). mpfr_can_round
-    // is quick but refuses an interval that crosses a power of two, as cos does just below 1:
-    // there both ends of the interval, bounded outwards, are rounded and compared (rounding is
-    // monotonic, so every value between them rounds alike).
-    bool decided(mpfr_t v, double& out) {
+    // The double of v if an error below 2^error_exponent decides it; false if not (or if it
+    // is zero or near the subnormal range, which the double judge handles with its own
+    // rounding). mpfr_can_round is quick but refuses an interval that crosses a power of two,
+    // as cos does just below 1: there both ends of the interval, bounded outwards, are rounded
+    // and compared (rounding is monotonic, so every value between them rounds alike).
+    bool decided(mpfr_t v, long error_exponent, double& out) {
         if (mpfr_zero_p(v)) {
             return false;
         }
         const long e = mpfr_get_exp(v);
-        // log2 of 8n + 2, rounded up.
-        const int error_bits = 64 - __builtin_clzll(8 * steps + 1);
         if (e < -1000) {
             return false;
         }
-        if (!mpfr_can_round(v, e + bits - error_bits, MPFR_RNDN, MPFR_RNDN, 53)) {
-            mpfr_set_ui_2exp(t3, 1, error_bits - bits, MPFR_RNDN);
+        if (!mpfr_can_round(v, e - error_exponent, MPFR_RNDN, MPFR_RNDN, 53)) {
+            mpfr_set_ui_2exp(t3, 1, error_exponent, MPFR_RNDN);
             mpfr_sub(t1, v, t3, MPFR_RNDD);
             mpfr_add(t2, v, t3, MPFR_RNDU);
             if (mpfr_get_d(t1, MPFR_RNDN) != mpfr_get_d(t2, MPFR_RNDN)) {
@@ -99,6 +97,28 @@ struct FloatSweep::State {
         }
         out = mpfr_get_d(v, MPFR_RNDN);
         return true;
+    }
+
+    // The steps' bound: log2 of 8n + 2, rounded up, less the precision.
+    long stepped_error() const { return (64 - __builtin_clzll(8 * steps + 1)) - bits; }
+
+    // sin and cos of a nonzero x below 2^-24 from the start of their series; s and c hold
+    // them after, and the run is over. sin x = x - x^3/6 within |x|^5/120 < 2^-102.9 |x|
+    // (alternating, decreasing terms), x^3 exact at 127 bits (72 bits), one rounding each for
+    // the quotient and the difference (below 2^-126 |x|): within 2^-102.8 |x|, which is
+    // 2^-102.7 |sin x|, below 2^(E - 102) for the computed value's exponent E. cos x =
+    // 1 - x^2/2 within x^4/24 < 2^-100.5, x^2/2 exact, one rounding: below 2^-100.
+    void start_tiny(double x, long& sin_error, long& cos_error) {
+        running = false;
+        mpfr_set_d(arg, x, MPFR_RNDN);
+        mpfr_sqr(t1, arg, MPFR_RNDN);
+        mpfr_mul(t2, t1, arg, MPFR_RNDN);
+        mpfr_div_ui(t2, t2, 6, MPFR_RNDN);
+        mpfr_sub(s, arg, t2, MPFR_RNDN);
+        mpfr_div_2ui(t1, t1, 1, MPFR_RNDN);
+        mpfr_ui_sub(c, 1, t1, MPFR_RNDN);
+        sin_error = mpfr_get_exp(s) - 102;
+        cos_error = -100;
     }
 };
 
@@ -111,21 +131,26 @@ SinCos FloatSweep::at(std::uint32_t pattern) {
     State& st = *state_;
     const double x = widened(pattern);
     ++judged_;
-    // MPFR's own series for tiny arguments is as quick as a step, and the steps' absolute
-    // bound says nothing about a sine that small.
-    if (!std::isfinite(x) || std::fabs(x) < 0x1p-24) {
+    SinCos out{};
+    if (!std::isfinite(x) || x == 0) {
         st.running = false;
         return sin_cos(x);
     }
-    if (st.running && pattern == st.last + 1 && st.steps < longest_run) {
-        st.step(x);
+    long sin_error = 0, cos_error = 0;
+    if (std::fabs(x) < 0x1p-24) {
+        // The steps' absolute bound says nothing about a sine that small: its series does.
+        st.start_tiny(x, sin_error, cos_error);
     } else {
-        st.start(x);
+        if (st.running && pattern == st.last + 1 && st.steps < longest_run) {
+            st.step(x);
+        } else {
+            st.start(x);
+        }
+        st.last = pattern;
+        st.last_x = x;
+        sin_error = cos_error = st.stepped_error();
     }
-    st.last = pattern;
-    st.last_x = x;
-    SinCos out{};
-    if (!st.decided(st.s, out.sin) || !st.decided(st.c, out.cos)) {
+    if (!st.decided(st.s, sin_error, out.sin) || !st.decided(st.c, cos_error, out.cos)) {
         ++undecided_;
         return sin_cos(x);
     }

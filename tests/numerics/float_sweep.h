@@ -1,8 +1,9 @@
 // The judge of sin and cos over runs of consecutive single-precision values, about ten times
 // as cheap a value as MPFR's own sin_cos: MPFR arithmetic at 127 bits steps both values from
 // one float to the next by the angle-addition formulas, with a proven bound on the error, and
-// rounds to double only where that bound decides the rounding; elsewhere, and for
-// arguments below 2^-24 where MPFR is as quick, it asks judge::sin_cos.
+// rounds to double only where that bound decides the rounding. Below 2^-24 the first two terms
+// of each series, also in MPFR arithmetic, take the steps' place. Where neither decides, and
+// for zeros, infinities and NaNs, it asks judge::sin_cos.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The stepping judge against MPFR's own sin_cos value by value: runs across binade edges,
 // through the subnormals and zero, past the largest float, around the hardest floats, from
-// unordered calls; and a result one ulp off in either direction is refused.
+// unordered calls, below 2^-24 where the series start; and a result one ulp off in either direction
+// is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,8 @@ std::vector<FloatRun> float_runs() {
     std::vector<FloatRun> r = {
         {0x00000000u, 3000},         // +0 and the smallest subnormals
         {0x007ff000u, 8192},         // the subnormals into the normals
+        {0x21800000u, 4096},         // about 2^-60, where the series start takes over
+        {0x33800000u - 4096u, 8192}, // across 2^-24, into the steps
         {0x3f7ff000u, 8192},         // across 1
         {0x40490000u, 8192},         // about pi
         {0x4b7ff000u, 8192},         // where floats become whole numbers
@@ -42,8 +45,8 @@ std::vector<FloatRun> float_runs() {
         {0xff7ff000u, 5000},         // the most negative floats and infinity
     };
     // The floats whose sin or cos lies nearest a rounding boundary, each inside a short run.
-    for (float hard :
-         {0x1.5p-20f, 0x1.879f44p+103f, 0x1.c3e0bep+76f, 0x1.fcb922p+1f, 0x1.8dc0f2p-23f}) {
+    for (float hard : {0x1.5p-20f, 0x1.879f44p+103f, 0x1.c3e0bep+76f, 0x1.fcb922p+1f,
+                       0x1.8dc0f2p-23f, 0x1.c48c6p-25f}) {
         r.push_back({pattern_of(hard) - 500, 1000});
         r.push_back({pattern_of(-hard) - 500, 1000});
     }
