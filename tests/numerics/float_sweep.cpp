@@ -36,6 +36,7 @@ double widened(std::uint32_t pattern) {
 
 struct FloatSweep::State {
     mpfr_t arg, s, c, sin_d, cos_d, t1, t2, t3;
+    mpfr_t one, sixth;      // 1, and 1/6 rounded, for the series start
     bool running = false;   // s and c hold the last float's values
     std::uint32_t last = 0; // that float's bits
     double last_x = 0;
@@ -44,11 +45,14 @@ struct FloatSweep::State {
 
     State() {
         mpfr_init2(arg, 53);
-        mpfr_inits2(bits, s, c, sin_d, cos_d, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+        mpfr_inits2(bits, s, c, sin_d, cos_d, t1, t2, t3, one, sixth,
+                    static_cast<mpfr_ptr>(nullptr));
+        mpfr_set_ui(one, 1, MPFR_RNDN);
+        mpfr_div_ui(sixth, one, 6, MPFR_RNDN);
     }
     ~State() {
         mpfr_clear(arg);
-        mpfr_clears(s, c, sin_d, cos_d, t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
+        mpfr_clears(s, c, sin_d, cos_d, t1, t2, t3, one, sixth, static_cast<mpfr_ptr>(nullptr));
     }
 
     void start(double x) {
@@ -104,8 +108,9 @@ struct FloatSweep::State {
 
     // sin and cos of a nonzero x below 2^-24 from the start of their series; s and c hold
     // them after, and the run is over. sin x = x - x^3/6 within |x|^5/120 < 2^-102.9 |x|
-    // (alternating, decreasing terms), x^3 exact at 127 bits (72 bits), one rounding each for
-    // the quotient and the difference (below 2^-126 |x|): within 2^-102.8 |x|, which is
+    // (alternating, decreasing terms), x^3 exact at 127 bits (72 bits), x^3/6 as its product
+    // with 1/6 rounded (two roundings of a term below 2^-50 |x|) and the difference rounded
+    // (below 2^-126 |x| in all): within 2^-102.8 |x|, which is
     // 2^-102.7 |sin x|, below 2^(E - 102) for the computed value's exponent E. cos x =
     // 1 - x^2/2 within x^4/24 < 2^-100.5, x^2/2 exact, one rounding: below 2^-100.
     void start_tiny(double x, long& sin_error, long& cos_error) {
@@ -113,10 +118,10 @@ struct FloatSweep::State {
         mpfr_set_d(arg, x, MPFR_RNDN);
         mpfr_sqr(t1, arg, MPFR_RNDN);
         mpfr_mul(t2, t1, arg, MPFR_RNDN);
-        mpfr_div_ui(t2, t2, 6, MPFR_RNDN);
+        mpfr_mul(t2, t2, sixth, MPFR_RNDN);
         mpfr_sub(s, arg, t2, MPFR_RNDN);
         mpfr_div_2ui(t1, t1, 1, MPFR_RNDN);
-        mpfr_ui_sub(c, 1, t1, MPFR_RNDN);
+        mpfr_sub(c, one, t1, MPFR_RNDN);
         sin_error = mpfr_get_exp(s) - 102;
         cos_error = -100;
     }
