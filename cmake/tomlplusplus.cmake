@@ -1,14 +1,15 @@
 # rollvex_toml: toml++ for the car file's reader, from Debian's libtomlplusplus-dev.
 #
-# A host build links the installed library (Debian's shared one; with MSVC, any package that
-# provides tomlplusplus::tomlplusplus). A cross build for Windows has no such library, and the
-# fuzz build wants the parser compiled with its coverage and sanitizers, so both compile toml++
-# into the reader from the package's headers (header-only mode).
+# Every build but MSVC's compiles toml++ into the reader from the package's headers (header-only
+# mode): a cross build for Windows has no such library, the fuzz build wants the parser compiled
+# with its coverage and sanitizers, and a program that loads no libtomlplusplus starts sooner
+# (the trace tool can then link everything statically). MSVC links any package that provides
+# tomlplusplus::tomlplusplus.
 if(TARGET rollvex_toml)
     return()
 endif()
 add_library(rollvex_toml INTERFACE)
-if(CMAKE_CROSSCOMPILING OR ROLLVEX_FUZZ)
+if(NOT MSVC)
     set(ROLLVEX_TOML_HEADERS /usr/include/toml++ CACHE PATH
         "toml++ headers, compiled into the car file's reader (Debian package libtomlplusplus-dev)")
     if(NOT EXISTS ${ROLLVEX_TOML_HEADERS}/toml.h)
