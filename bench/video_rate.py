@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Frames per second of rollvex-trace --video against ffmpeg alone with the same arguments on
+the same frames, in the same rounds. The tool first runs once with a stand-in encoder that keeps
+its arguments and the raw frames; each round then runs ffmpeg on those arguments with the frames
+read from the file, and the tool with the real ffmpeg (the order swapped every other round).
+Prints each round's rates and the tool's share of ffmpeg's rate, their median and spread, with
+the aim beside.
+
+Usage: video_rate.py [FRAMES [ROUNDS]]   (default 1500 frames at 800x600, 5 rounds) from the
+source tree, with ROLLVEX_NATIVE_BUILD naming the native build folder (default build/native).
+The raw frames take FRAMES * 1.92 MB in the temporary folder (TMPDIR)."""
+
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+AIM = 0.90
+WIDTH, HEIGHT = 800, 600
+
+STAND_IN = """#!/bin/sh
+# Keeps the arguments, one a line, and the frames.
+for a in "$@"; do printf '%s\\n' "$a"; done >"$ROLLVEX_BENCH_DIR/args"
+exec cat >"$ROLLVEX_BENCH_DIR/frames.raw"
+"""
+
+
+def run(argv, stdin_path=None, env=None):
+    """Wall seconds of one run, which must succeed."""
+    start = time.perf_counter()
+    with open(stdin_path or os.devnull, "rb") as stdin, open(os.devnull, "wb") as null:
+        actions = [(os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, null.fileno(), 1)]
+        pid = os.posix_spawn(argv[0], argv, env or os.environ, file_actions=actions)
+        _, status, _ = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"video_rate: {' '.join(argv)} failed ({status})")
+    return time.perf_counter() - start
+
+
+def main():
+    frames = int(sys.argv[1]) if len(sys.argv) > 1 else 1500
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    build = os.environ.get("ROLLVEX_NATIVE_BUILD", "build/native")
+    tool = os.path.abspath(os.path.join(build, "programs/trace/rollvex-trace"))
+    ffmpeg = shutil.which("ffmpeg")
+    if not os.access(tool, os.X_OK) or ffmpeg is None:
+        sys.exit(f"video_rate: needs {tool} (the native build) and ffmpeg on PATH")
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "drive.txt")
+        with open(script, "w") as f:
+            f.write(f"tap up 5\ntap right 3\ntick {frames}\n")
+        # The capture: the tool then finds no video in the file and fails, as it should.
+        stand_in_dir = os.path.join(work, "bin")
+        os.mkdir(stand_in_dir)
+        with open(os.path.join(stand_in_dir, "ffmpeg"), "w") as f:
+            f.write(STAND_IN)
+        os.chmod(os.path.join(stand_in_dir, "ffmpeg"), 0o755)
+        env = dict(os.environ, PATH=stand_in_dir + os.pathsep + os.environ["PATH"],
+                   ROLLVEX_BENCH_DIR=work)
+        with open(os.devnull, "wb") as null:
+            pid = os.posix_spawn(tool, [tool, "--video", os.path.join(work, "capture.mp4"),
+                                        script], env,
+                                 file_actions=[(os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
+            os.wait4(pid, 0)
+        raw = os.path.join(work, "frames.raw")
+        if os.path.getsize(raw) != frames * WIDTH * HEIGHT * 4:
+            sys.exit("video_rate: the capture did not keep every frame")
+        with open(os.path.join(work, "args")) as f:
+            args = f.read().splitlines()
+        alone = [ffmpeg] + args[:-1] + ["file:" + os.path.join(work, "alone.mp4")]
+        through = [tool, "--video", os.path.join(work, "tool.mp4"), script]
+        commands = {"ffmpeg": (alone, raw), "tool": (through, None)}
+        shares = []
+        for r in range(rounds):
+            order = ("ffmpeg", "tool") if r % 2 == 0 else ("tool", "ffmpeg")
+            wall = {name: run(*commands[name]) for name in order}
+            shares.append(wall["ffmpeg"] / wall["tool"])
+            print(f"round {r + 1}: ffmpeg alone {frames / wall['ffmpeg']:.0f} frames/s, "
+                  f"the tool {frames / wall['tool']:.0f} frames/s: {shares[-1]:.2f} of ffmpeg's")
+    print(f"{WIDTH}x{HEIGHT}, {frames} frames: the tool's rate / ffmpeg's alone: median "
+          f"{statistics.median(shares):.2f}, {min(shares):.2f}-{max(shares):.2f} over {rounds} "
+          f"rounds (aim: at least {AIM})")
+
+
+if __name__ == "__main__":
+    main()
