@@ -2,14 +2,16 @@
 """Frames per second of rollvex-trace --video against ffmpeg alone with the same arguments on
 the same frames, in the same rounds. The tool first runs once with a stand-in encoder that keeps
 its arguments and the raw frames; each round then runs ffmpeg on those arguments with the frames
-read from the file, and the tool with the real ffmpeg (the order swapped every other round).
-Prints each round's rates and the tool's share of ffmpeg's rate, their median and spread, with
-the aim beside.
+read from the file, ffmpeg with the frames piped in by cat through a pipe of the tool's size,
+and the tool with the real ffmpeg (the order reversed every other round). Prints each round's
+rates and the tool's share of ffmpeg's rate, their median and spread, with the aim beside; the
+piped run shows what reading from a pipe alone costs ffmpeg.
 
 Usage: video_rate.py [FRAMES [ROUNDS]]   (default 1500 frames at 800x600, 5 rounds) from the
 source tree, with ROLLVEX_NATIVE_BUILD naming the native build folder (default build/native).
 The raw frames take FRAMES * 1.92 MB in the temporary folder (TMPDIR)."""
 
+import fcntl
 import os
 import shutil
 import statistics
@@ -19,6 +21,7 @@ import time
 
 AIM = 0.90
 WIDTH, HEIGHT = 800, 600
+PIPE_BYTES = 1 << 20  # what the tool asks for
 
 STAND_IN = """#!/bin/sh
 # Keeps the arguments, one a line, and the frames.
@@ -36,6 +39,28 @@ def run(argv, stdin_path=None, env=None):
         _, status, _ = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"video_rate: {' '.join(argv)} failed ({status})")
+    return time.perf_counter() - start
+
+
+def run_piped(argv, raw):
+    """Wall seconds of argv reading raw through a pipe that cat fills."""
+    start = time.perf_counter()
+    read_end, write_end = os.pipe()
+    try:
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
+    except OSError:
+        pass  # the system's default pipe
+    with open(os.devnull, "wb") as null:
+        cat = os.posix_spawn("/bin/cat", ["cat", raw], os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, write_end, 1)])
+        reader = os.posix_spawn(argv[0], argv, os.environ,
+                                file_actions=[(os.POSIX_SPAWN_DUP2, read_end, 0),
+                                              (os.POSIX_SPAWN_DUP2, null.fileno(), 1)])
+        os.close(read_end)
+        os.close(write_end)
+        statuses = [os.wait4(pid, 0)[1] for pid in (cat, reader)]
+    if any(os.waitstatus_to_exitcode(s) != 0 for s in statuses):
+        sys.exit(f"video_rate: cat | {argv[0]} failed")
     return time.perf_counter() - start
 
 
@@ -71,17 +96,24 @@ def main():
             args = f.read().splitlines()
         alone = [ffmpeg] + args[:-1] + ["file:" + os.path.join(work, "alone.mp4")]
         through = [tool, "--video", os.path.join(work, "tool.mp4"), script]
-        commands = {"ffmpeg": (alone, raw), "tool": (through, None)}
-        shares = []
+        piped = alone[:-1] + ["file:" + os.path.join(work, "piped.mp4")]
+        commands = {"ffmpeg": lambda: run(alone, raw), "piped": lambda: run_piped(piped, raw),
+                    "tool": lambda: run(through)}
+        shares, piped_shares = [], []
         for r in range(rounds):
-            order = ("ffmpeg", "tool") if r % 2 == 0 else ("tool", "ffmpeg")
-            wall = {name: run(*commands[name]) for name in order}
+            order = ("ffmpeg", "piped", "tool") if r % 2 == 0 else ("tool", "piped", "ffmpeg")
+            wall = {name: commands[name]() for name in order}
             shares.append(wall["ffmpeg"] / wall["tool"])
+            piped_shares.append(wall["ffmpeg"] / wall["piped"])
             print(f"round {r + 1}: ffmpeg alone {frames / wall['ffmpeg']:.0f} frames/s, "
-                  f"the tool {frames / wall['tool']:.0f} frames/s: {shares[-1]:.2f} of ffmpeg's")
+                  f"fed by cat {frames / wall['piped']:.0f}, the tool "
+                  f"{frames / wall['tool']:.0f}: {shares[-1]:.2f} of ffmpeg's alone")
     print(f"{WIDTH}x{HEIGHT}, {frames} frames: the tool's rate / ffmpeg's alone: median "
           f"{statistics.median(shares):.2f}, {min(shares):.2f}-{max(shares):.2f} over {rounds} "
           f"rounds (aim: at least {AIM})")
+    print(f"ffmpeg fed by cat through a pipe / ffmpeg alone: median "
+          f"{statistics.median(piped_shares):.2f}, {min(piped_shares):.2f}-"
+          f"{max(piped_shares):.2f}")
 
 
 if __name__ == "__main__":
