@@ -108,11 +108,11 @@ struct FloatSweep::State {
 
     // sin and cos of a nonzero x below 2^-24 from the start of their series; s and c hold
     // them after, and the run is over. sin x = x - x^3/6 within |x|^5/120 < 2^-102.9 |x|
-    // (alternating, decreasing terms), x^3 exact at 127 bits (72 bits), x^3/6 as its product
-    // with 1/6 rounded (two roundings of a term below 2^-50 |x|) and the difference rounded
-    // (below 2^-126 |x| in all): within 2^-102.8 |x|, which is
-    // 2^-102.7 |sin x|, below 2^(E - 102) for the computed value's exponent E. cos x =
-    // 1 - x^2/2 within x^4/24 < 2^-100.5, x^2/2 exact, one rounding: below 2^-100.
+    // (alternating, decreasing terms); x^3 is exact at 127 bits (72 bits), x^3/6 its product
+    // with 1/6 rounded (two roundings of a term below 2^-50 |x|), the difference rounded once:
+    // below 2^-126 |x| in all. So within 2^-102.8 |x|, which is 2^-102.7 |sin x|, below
+    // 2^(E - 102) for the computed value's exponent E. cos x = 1 - x^2/2 within
+    // x^4/24 < 2^-100.5, x^2/2 exact, one rounding: below 2^-100.
     void start_tiny(double x, long& sin_error, long& cos_error) {
         running = false;
         mpfr_set_d(arg, x, MPFR_RNDN);
