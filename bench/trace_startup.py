@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+from counts import count_argument
+
 AIM = 1.2
 
 
@@ -33,8 +35,8 @@ def run_many(argv, runs):
 
 
 def main():
-    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 9
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    rounds = count_argument(1, 9, __doc__)
+    runs = count_argument(2, 200, __doc__)
     build = os.environ.get("ROLLVEX_NATIVE_BUILD", "build/native")
     tool = os.path.join(build, "programs/trace/rollvex-trace")
     empty = os.path.join(build, "bench/rollvex_empty_program")

@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from counts import count_argument
+
 AIM = 0.90
 WIDTH, HEIGHT = 800, 600
 PIPE_BYTES = 1 << 20  # what the tool asks for
@@ -65,8 +67,8 @@ def run_piped(argv, raw):
 
 
 def main():
-    frames = int(sys.argv[1]) if len(sys.argv) > 1 else 1500
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    frames = count_argument(1, 1500, __doc__)
+    rounds = count_argument(2, 5, __doc__)
     build = os.environ.get("ROLLVEX_NATIVE_BUILD", "build/native")
     tool = os.path.abspath(os.path.join(build, "programs/trace/rollvex-trace"))
     ffmpeg = shutil.which("ffmpeg")
