@@ -101,6 +101,8 @@ def main():
         piped = alone[:-1] + ["file:" + os.path.join(work, "piped.mp4")]
         commands = {"ffmpeg": lambda: run(alone, raw), "piped": lambda: run_piped(piped, raw),
                     "tool": lambda: run(through)}
+        for command in commands.values():
+            command()  # a warm-up: the encoder's libraries and the frames in the page cache
         shares, piped_shares = [], []
         for r in range(rounds):
             order = ("ffmpeg", "piped", "tool") if r % 2 == 0 else ("tool", "piped", "ffmpeg")
