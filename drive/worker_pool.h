@@ -6,26 +6,46 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace rollvex {
 
+// Bytes apart that two atomics written by different threads are kept, so that one thread's
+// writes do not take the other's cache line away (64 on the x86-64 machines this runs on).
+constexpr std::size_t cache_line = 64;
+
+// A worker's share of the current job: items [next, end) not yet taken. Its owner takes them
+// piece by piece from the front; a worker that has finished its own takes pieces of others'.
+struct alignas(cache_line) PoolShare {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+};
+
 struct WorkerPool {
-    std::vector<std::thread> threads; // the calling thread is one more worker
+    std::vector<std::thread> threads;    // the calling thread is one more worker
+    std::unique_ptr<PoolShare[]> shares; // one per worker, the caller's first
     std::mutex mutex;
     std::condition_variable start;
     std::condition_variable done;
-    // Bumped for each job, after the job's fields are set; a worker that has just finished one
-    // watches it for a short while before it sleeps on start, as steps come back to back.
-    std::atomic<std::uint64_t> generation{0};
-    std::atomic<std::size_t> running{0}; // workers still on the current job
-    bool stopping = false;
-    // The current job: items [0, count) in one chunk per worker.
+    std::atomic<bool> stopping{false}; // set under mutex, watched by spinning workers too
+
+    // The job's number, how many workers share it and whether it is open (worker_pool.cpp
+    // packs them in one word). A worker joins a job by raising `active` and then seeing it
+    // still open; the caller, once every piece is taken, closes the job and waits for `active`
+    // to fall to zero, so that a worker that comes late (asleep, or descheduled on a busy
+    // machine) never touches a finished job.
+    alignas(cache_line) std::atomic<std::uint64_t> job{0};
+    std::atomic<unsigned> sleepers{0}; // workers waiting on start
+    alignas(cache_line) std::atomic<unsigned> active{0};
+    std::atomic<bool> caller_sleeping{false}; // the caller waits on done
+
+    // The current job, set before it opens: its items are taken in pieces of `piece`.
     void (*work)(void* context, std::size_t begin, std::size_t end) = nullptr;
     void* context = nullptr;
-    std::size_t count = 0;
+    std::size_t piece = 0;
 
     WorkerPool() = default;
     WorkerPool(const WorkerPool&) = delete;
@@ -44,9 +64,9 @@ void stop_pool(WorkerPool& pool);
 // Workers of the pool, the caller included.
 unsigned pool_workers(const WorkerPool& pool);
 
-// Runs work over [0, count) in contiguous chunks, one per worker (or all on the caller when
-// the job is too short to share), and returns when all are done. Which worker takes which chunk
-// never changes what an item computes.
+// Runs work over [0, count), each worker (the caller one of them) beginning on a contiguous
+// share of its own, and returns when all are done. A job too short to share runs on the caller
+// alone. Which worker takes which items never changes what an item computes.
 void run_on_pool(WorkerPool& pool, std::size_t count,
                  void (*work)(void* context, std::size_t begin, std::size_t end), void* context);
 

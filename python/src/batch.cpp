@@ -24,6 +24,32 @@ namespace {
 struct PyBatch {
     Batch batch;
     py::array_t<double> observations; // (n, fields), rewritten by every step
+    // Inputs that do not come as arrays the step can read directly, converted here: kept
+    // between steps, so that a step allocates nothing.
+    std::vector<std::int64_t> keys;
+    std::vector<float> controls[control_kinds];
+    // True while a step runs without the interpreter lock (set and read only with it held):
+    // the cars and the kept inputs are then the workers'.
+    bool stepping = false;
+};
+
+// Refuses to touch the cars while another Python thread's step has them.
+void check_not_stepping(const PyBatch& b) {
+    if (b.stepping) {
+        throw std::runtime_error("the batch is being stepped by another thread");
+    }
+}
+
+// Marks the batch as stepping for the life of the value.
+struct Stepping {
+    explicit Stepping(PyBatch& b) : batch(b) {
+        check_not_stepping(b);
+        b.stepping = true;
+    }
+    Stepping(const Stepping&) = delete;
+    Stepping& operator=(const Stepping&) = delete;
+    ~Stepping() { batch.stepping = false; }
+    PyBatch& batch;
 };
 
 // A per-car argument: one value for every car, or an array of n.
@@ -39,6 +65,9 @@ py::array per_car(const py::handle& value, std::size_t n, const std::string& wha
     }
     return a;
 }
+
+// Key codes are 32 bits; a negative one stands for no key.
+constexpr std::int64_t max_key_code = 0xFFFFFFFFLL;
 
 std::string car_place(std::size_t i, const py::array& a) {
     return a.ndim() == 0 ? std::string() : " (car " + std::to_string(i) + ")";
@@ -75,8 +104,33 @@ std::vector<CarType> car_types(std::size_t n, const py::object& file, const py::
     return types;
 }
 
-// A control's values as floats, one per car, each checked against the control's range.
-std::vector<float> control_values(const ControlInfo& info, const py::handle& value, std::size_t n) {
+// Copies the values to out and tells whether every one is one the control takes: one pass
+// without branches, which the compiler lays out for the vector units (a NaN fails both
+// comparisons).
+template <typename T>
+bool copy_taken(const ControlInfo& info, const T* values, std::size_t n, float* out) {
+    bool ok = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = static_cast<float>(values[i]);
+        out[i] = v;
+        ok &= info.switch_only ? (v == 0.0f) | (v == 1.0f) : (v >= info.low) & (v <= info.high);
+    }
+    return ok;
+}
+
+// A 1-D C-contiguous array of n values of type T, as a controller hands them each step.
+template <typename T> bool plain_array(const py::handle& value, std::size_t n) {
+    if (!py::array_t<T, py::array::c_style>::check_(value)) {
+        return false;
+    }
+    const py::array a = py::reinterpret_borrow<py::array>(value);
+    return a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n;
+}
+
+// A control's values as floats, one per car, each checked against the control's range, with
+// the first refused value named in the error. Written to `out`.
+void checked_control_values(const ControlInfo& info, const py::handle& value, std::size_t n,
+                            std::vector<float>& out) {
     const py::array a = per_car(value, n, info.name.data());
     const char kind = a.dtype().kind();
     if (kind != 'i' && kind != 'u' && kind != 'f' && kind != 'b') {
@@ -84,10 +138,10 @@ std::vector<float> control_values(const ControlInfo& info, const py::handle& val
                              py::str(a.dtype()).cast<std::string>());
     }
     const py::array_t<double> given = a.attr("astype")("float64");
-    std::vector<float> values(n);
+    out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double v = given.data()[a.ndim() == 0 ? 0 : i];
-        values[i] = static_cast<float>(v);
+        out[i] = static_cast<float>(v);
         const std::string fault = control_value_fault(info.control, v);
         if (!fault.empty()) {
             char text[64];
@@ -95,13 +149,35 @@ std::vector<float> control_values(const ControlInfo& info, const py::handle& val
             throw py::value_error(std::string(info.name) + " " + text + fault + car_place(i, a));
         }
     }
-    return values;
 }
 
-// Key events, one per car: a code (negative: none) or a name for every car.
-std::vector<std::int64_t> key_events(const py::handle& keys, std::size_t n) {
+// The values the step reads for a control, in `out`: a float32 or float64 array copied and
+// checked in one pass (a copy, so that another thread cannot change a value once checked);
+// anything else (one value, other types, a refused value for its message) through
+// checked_control_values.
+const float* control_values(const ControlInfo& info, const py::handle& value, std::size_t n,
+                            std::vector<float>& out) {
+    out.resize(n);
+    if (plain_array<float>(value, n)) {
+        if (copy_taken(info, py::reinterpret_borrow<py::array_t<float>>(value).data(), n,
+                       out.data())) {
+            return out.data();
+        }
+    } else if (plain_array<double>(value, n)) {
+        if (copy_taken(info, py::reinterpret_borrow<py::array_t<double>>(value).data(), n,
+                       out.data())) {
+            return out.data();
+        }
+    }
+    checked_control_values(info, value, n, out);
+    return out.data();
+}
+
+// Key events, one per car: a code (negative: none) or a name for every car, written to `out`.
+void checked_key_events(const py::handle& keys, std::size_t n, std::vector<std::int64_t>& out) {
     if (py::isinstance<py::str>(keys)) {
-        return std::vector<std::int64_t>(n, static_cast<std::int64_t>(key_code(keys)));
+        out.assign(n, static_cast<std::int64_t>(key_code(keys)));
+        return;
     }
     const py::array a = per_car(keys, n, "keys");
     const char kind = a.dtype().kind();
@@ -111,15 +187,34 @@ std::vector<std::int64_t> key_events(const py::handle& keys, std::size_t n) {
                              py::str(a.dtype()).cast<std::string>());
     }
     const py::array_t<std::int64_t> codes = a.attr("astype")("int64");
-    std::vector<std::int64_t> out(n);
+    out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = codes.data()[a.ndim() == 0 ? 0 : i];
-        if (out[i] > 0xFFFFFFFFLL) {
+        if (out[i] > max_key_code) {
             throw py::value_error("key code " + std::to_string(out[i]) +
                                   " is not in 0 ... 4294967295" + car_place(i, a));
         }
     }
-    return out;
+}
+
+// The key codes the step reads, in `out`: an int64 array copied and checked in one pass,
+// anything else through checked_key_events.
+const std::int64_t* key_events(const py::handle& keys, std::size_t n,
+                               std::vector<std::int64_t>& out) {
+    if (plain_array<std::int64_t>(keys, n)) {
+        const std::int64_t* codes = py::reinterpret_borrow<py::array_t<std::int64_t>>(keys).data();
+        out.resize(n);
+        bool ok = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = codes[i];
+            ok &= codes[i] <= max_key_code;
+        }
+        if (ok) {
+            return out.data();
+        }
+    }
+    checked_key_events(keys, n, out);
+    return out.data();
 }
 
 // The cars a reset names: all (None), indices, or a mask of n bools.
@@ -197,15 +292,13 @@ void bind_batch(py::module_& m) {
             "step",
             [](PyBatch& b, const py::object& keys, const py::object& ticks,
                const py::kwargs& controls) {
+                const Stepping busy(b);
                 const std::size_t n = b.batch.size;
                 const std::uint64_t count = event_count(ticks, "the number of ticks");
                 BatchInputs inputs;
-                std::vector<std::int64_t> key_codes;
                 if (!keys.is_none()) {
-                    key_codes = key_events(keys, n);
-                    inputs.keys = key_codes.data();
+                    inputs.keys = key_events(keys, n, b.keys);
                 }
-                std::vector<float> values[control_kinds];
                 for (const auto& item : controls) {
                     const std::string name = py::str(item.first).cast<std::string>();
                     const ControlInfo* info = find_control(name);
@@ -214,8 +307,7 @@ void bind_batch(py::module_& m) {
                                              "' (the controls: " + control_names_text() + ")");
                     }
                     const std::size_t c = static_cast<std::size_t>(info->control);
-                    values[c] = control_values(*info, item.second, n);
-                    inputs.controls[c] = values[c].data();
+                    inputs.controls[c] = control_values(*info, item.second, n, b.controls[c]);
                 }
                 double* out = b.observations.mutable_data();
                 {
@@ -228,6 +320,7 @@ void bind_batch(py::module_& m) {
         .def(
             "reset",
             [](PyBatch& b, const py::object& which) {
+                check_not_stepping(b);
                 for (std::size_t i : chosen_cars(which, b.batch.size)) {
                     reset_batch_car(b.batch, i);
                     write_observation(b.observations.mutable_data() +
@@ -251,6 +344,7 @@ void bind_batch(py::module_& m) {
         .def("__len__", [](const PyBatch& b) { return b.batch.size; })
         .def("records",
              [](const PyBatch& b) {
+                 check_not_stepping(b);
                  py::array rows(row_dtype(),
                                 std::vector<py::ssize_t>{static_cast<py::ssize_t>(b.batch.size)});
                  unsigned char* out = static_cast<unsigned char*>(rows.mutable_data());
@@ -262,6 +356,7 @@ void bind_batch(py::module_& m) {
         .def(
             "car",
             [](const PyBatch& b, const py::handle& index) {
+                check_not_stepping(b);
                 const std::size_t i = static_cast<std::size_t>(
                     whole_in(index, "car", 0, static_cast<std::int64_t>(b.batch.size) - 1));
                 CarRun car = start_run(b.batch.types[i]);

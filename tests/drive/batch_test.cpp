@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "controls/keys.h"
@@ -106,6 +108,11 @@ TEST(WorkerPool, EveryItemOnceForAnyCountAndWorkers) {
                     pool, count,
                     [](void* context, std::size_t begin, std::size_t end) {
                         auto& h = *static_cast<std::vector<std::atomic<int>>*>(context);
+                        // The caller's first piece held up, as by a busy machine: the other
+                        // workers take what is left of its share.
+                        if (begin == 0) {
+                            std::this_thread::sleep_for(std::chrono::microseconds(300));
+                        }
                         for (std::size_t i = begin; i < end; ++i) {
                             ++h[i];
                         }

@@ -1,6 +1,7 @@
 # Batches: every car's drive equals the same car stepped alone by Car, bit for bit, whatever
 # the number of threads; per-car parameters and inputs; resets; bad arrays as exceptions.
 import re
+import threading
 
 import numpy as np
 import pytest
@@ -98,6 +99,17 @@ def test_reset_and_the_trail():
     (lambda b: b.step(wheel=1), TypeError, "unknown control 'wheel'"),
     (lambda b: b.step(keys=[1.5] * 4), TypeError, "keys must be key codes"),
     (lambda b: b.step(keys=[0, 0, 2**33, 0]), ValueError, "key code 8589934592 is not in"),
+    # Arrays of the step's own types, read without conversion, are checked as well.
+    (lambda b: b.step(steer=np.array([0, 0, np.nan, 0], np.float32)), ValueError,
+     "steer nan is not finite (car 2)"),
+    (lambda b: b.step(throttle=np.array([0, 0, 0, 100.5])), ValueError,
+     "throttle 100.5 is outside 0 ... 100 (car 3)"),
+    (lambda b: b.step(steer=np.array([0, 0, 0, 1e300])), ValueError,
+     "steer 1.0000000000000001e+300 is outside"),
+    (lambda b: b.step(rear_slip=np.array([1, 0, 0.5, 0], np.float32)), ValueError,
+     "rear_slip 0.5 is not 0 or 1 (car 2)"),
+    (lambda b: b.step(keys=np.array([0, 2**40, 0, 0])), ValueError,
+     "key code 1099511627776 is not in 0 ... 4294967295 (car 1)"),
     (lambda b: b.step(keys="nokey"), ValueError, "unknown key name 'nokey'"),
     (lambda b: b.step(ticks=-1), ValueError, "ticks -1 is not in"),
     (lambda b: b.reset([4]), IndexError, "car 4 is not in 0 ... 3"),
@@ -127,3 +139,27 @@ def test_bad_inputs_step_nothing(call, error, message):
 def test_bad_batches(args, kwargs, error, message):
     with pytest.raises(error, match=re.escape(message)):
         rollvex.Batch(*args, **kwargs)
+
+
+def test_one_step_at_a_time():
+    """A step runs without the interpreter lock: another thread's step, reset or read of the
+    cars meanwhile is refused, and the cars end as after the one step."""
+    batch = rollvex.Batch(64, threads=2, trail=False)
+    running = threading.Thread(target=batch.step, kwargs={"keys": "up", "ticks": 40000})
+    refused = set()
+    running.start()
+    while running.is_alive():
+        # Calls that change nothing when they are let through.
+        for name, call in [("step", lambda: batch.step(ticks=0)),
+                           ("reset", lambda: batch.reset(np.array([], np.int64))),
+                           ("records", batch.records), ("car", lambda: batch.car(0))]:
+            try:
+                call()
+            except RuntimeError as e:
+                assert "being stepped by another thread" in str(e)
+                refused.add(name)
+    running.join()
+    assert refused == {"step", "reset", "records", "car"}
+    alone = rollvex.Batch(64, trail=False)
+    alone.step(keys="up", ticks=40000)
+    assert same_bits(batch.records(), alone.records())
