@@ -55,7 +55,7 @@ template <typename F> double per_call(F f) {
     return elapsed / static_cast<double>(calls);
 }
 
-// An item of about a tenth of a microsecond of arithmetic, as long as a car's step.
+// An item of about 0.05 us of arithmetic, about a third of a car's step.
 void known_cost(void* context, std::size_t begin, std::size_t end) {
     double* out = static_cast<double*>(context);
     for (std::size_t i = begin; i < end; ++i) {
@@ -104,7 +104,7 @@ void step_once(Stepping& d) {
     const std::size_t s = d.step++ % d.keys.size();
     in.keys = d.keys[s].data();
     in.controls[static_cast<std::size_t>(Control::steer)] = d.steer[s].data();
-    step_batch(d.batch, in, 1, d.observations.data());
+    step_batch(d.batch, in, 1, d.observations.empty() ? nullptr : d.observations.data());
 }
 
 std::string load_average() {
@@ -114,20 +114,29 @@ std::string load_average() {
     return one.empty() ? "unknown" : one + " (1 min), " + five + " (5 min)";
 }
 
-// Per-call seconds of the one-worker and the all-workers case, alternated round by round.
-void alternate(const char* what, std::size_t items, unsigned all,
-               double (*one_round)(std::size_t items, unsigned workers, int round)) {
-    std::vector<double> one, every, efficiency;
+// Per-call seconds at each number of workers, the counts alternated round by round, with the
+// scaling efficiency: one worker's time / (workers x the time on that many).
+void alternate(const char* what, std::size_t items, const std::vector<unsigned>& counts,
+               double (*one_round)(std::size_t items, unsigned workers)) {
+    std::vector<std::vector<double>> times(counts.size());
     for (int r = 0; r < rounds; ++r) {
-        one.push_back(one_round(items, 1, r));
-        every.push_back(one_round(items, all, r));
-        efficiency.push_back(one.back() / (all * every.back()));
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            times[c].push_back(one_round(items, counts[c]));
+        }
     }
-    const Spread a = spread(one), b = spread(every), e = spread(efficiency);
-    std::printf("%-22s %6zu  1 worker %9.2f us (%.2f ... %.2f)  %2u workers %8.2f us "
-                "(%.2f ... %.2f)  efficiency %.2f (%.2f ... %.2f)\n",
-                what, items, a.median * 1e6, a.low * 1e6, a.high * 1e6, all, b.median * 1e6,
-                b.low * 1e6, b.high * 1e6, e.median, e.low, e.high);
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        std::vector<double> efficiency;
+        for (int r = 0; r < rounds; ++r) {
+            efficiency.push_back(times[0][r] / (counts[c] * times[c][r]));
+        }
+        const Spread t = spread(times[c]), e = spread(efficiency);
+        std::printf("%-26s %5zu items %3u workers %9.2f us (%.2f ... %.2f)", what, items, counts[c],
+                    t.median * 1e6, t.low * 1e6, t.high * 1e6);
+        if (counts[0] == 1 && c > 0) {
+            std::printf("  efficiency %.2f (%.2f ... %.2f)", e.median, e.low, e.high);
+        }
+        std::printf("\n");
+    }
 }
 
 double job_round(std::size_t items, unsigned workers,
@@ -138,9 +147,17 @@ double job_round(std::size_t items, unsigned workers,
     return per_call([&] { run_on_pool(pool, items, work, out.data()); });
 }
 
-double step_round(std::size_t n, unsigned workers, int) {
+double step_round(std::size_t n, unsigned workers) {
     Stepping d;
     make_stepping(d, n, workers);
+    return per_call([&] { step_once(d); });
+}
+
+// The step's work without the observations: what writing them costs.
+double step_round_unobserved(std::size_t n, unsigned workers) {
+    Stepping d;
+    make_stepping(d, n, workers);
+    d.observations.clear();
     return per_call([&] { step_once(d); });
 }
 
@@ -168,17 +185,22 @@ int main() {
     std::printf("load average %s on %u cores: above a few, the all-workers figures show the "
                 "machine's load more than the pool\n\n",
                 load_average().c_str(), all);
-    alternate("empty job", 32 * all, all, [](std::size_t items, unsigned workers, int) {
+    std::vector<unsigned> counts;
+    for (unsigned w = 1; w < all; w *= 2) {
+        counts.push_back(w);
+    }
+    counts.push_back(all);
+    alternate("empty job", 64 * all, {all}, [](std::size_t items, unsigned workers) {
         return job_round(items, workers, nothing);
     });
-    for (std::size_t items : {std::size_t{64}, std::size_t{512}, std::size_t{4096}}) {
-        alternate("job of 0.1 us items", items, all, [](std::size_t items, unsigned workers, int) {
+    for (std::size_t items : {std::size_t{512}, std::size_t{4096}}) {
+        alternate("job of 0.05 us items", items, {1, all}, [](std::size_t items, unsigned workers) {
             return job_round(items, workers, known_cost);
         });
     }
-    for (std::size_t n : {std::size_t{64}, std::size_t{4096}}) {
-        alternate("batch step, 1 tick", n, all, step_round);
-    }
+    alternate("batch step, 1 tick", 64, {1, all}, step_round);
+    alternate("batch step, 1 tick", 4096, counts, step_round);
+    alternate("without observations", 4096, {1, all}, step_round_unobserved);
     std::printf("\nbatch step at 4096 cars on %u workers, then a wait: cores busy\n", all);
     for (int gap : {0, 50, 200, 1000, 10000}) {
         std::printf("  wait %5d us: %.2f cores\n", gap,

@@ -8,8 +8,14 @@ column drives with the key events alone, so its steering angles are the keys' (k
 is the same single-track model in double precision with NumPy's own (not correctly rounded)
 trigonometry, stepped for all cars at once on one thread.
 
-Usage: python_batch.py [SECONDS]   (per measurement, default 1.0), with the module importable
-(PYTHONPATH=build/native/python, or an installed package)."""
+Every figure is the median of a few rounds, the cases alternated within each round, with the
+lowest and highest beside; the ratios are taken within each round. Every core is as many
+workers as the machine has cores; the scaling efficiency is that rate over the workers times
+the one-thread rate. The load average is printed: on a busy machine the every-core figures
+are bounded by the cores the other work leaves free.
+
+Usage: python_batch.py [SECONDS [ROUNDS]]   (per measurement, default 1.0; rounds, default 3),
+with the module importable (PYTHONPATH=build/native/python, or an installed package)."""
 
 import os
 import sys
@@ -100,7 +106,7 @@ def rate(n, seconds, step):
             return n * calls / elapsed
 
 
-def numpy_rate(n, seconds, inputs):
+def numpy_stepper(n, inputs):
     cars = NumpyCars(n)
 
     def step(i):
@@ -108,14 +114,24 @@ def numpy_rate(n, seconds, inputs):
         cars.keys(keys)
         cars.steer = steer.astype(np.float64)
         cars.step()
-    return rate(n, seconds, step)
+    return step
 
 
-def batch_rate(n, seconds, inputs, threads, continuous=True):
-    batch = rollvex.Batch(n, threads=threads, trail=False)
+def batch_stepper(batch, inputs, continuous=True):
     if continuous:
-        return rate(n, seconds, lambda i: batch.step(keys=inputs[i][0], steer=inputs[i][1])), batch
-    return rate(n, seconds, lambda i: batch.step(keys=inputs[i][0])), batch
+        return lambda i: batch.step(keys=inputs[i][0], steer=inputs[i][1])
+    return lambda i: batch.step(keys=inputs[i][0])
+
+
+def spread(values):
+    """The median and the range of the rounds' figures."""
+    v = sorted(values)
+    return v[len(v) // 2], v[0], v[-1]
+
+
+def show(values, scale=1e-6):
+    m, low, high = spread(values)
+    return "%.2f (%.2f-%.2f)" % (m * scale, low * scale, high * scale)
 
 
 def tick_call_us(seconds):
@@ -148,36 +164,88 @@ def agreement():
     return max(np.abs(obs[:, 0] - cars.x).max(), np.abs(obs[:, 1] - cars.y).max())
 
 
+def call_us(f, seconds):
+    """Microseconds per call of f()."""
+    f()
+    calls = 0
+    start = time.perf_counter()
+    while time.perf_counter() - start < seconds:
+        for _ in range(50):
+            f()
+        calls += 50
+    return (time.perf_counter() - start) / calls * 1e6
+
+
+def where_the_time_goes(n, batch, inputs, seconds):
+    """Per-call microseconds of a step's parts: the call with nothing to do (a step of no
+    ticks: the hand-off to the workers and the observations), with the inputs copied and
+    checked, and the whole step of one tick."""
+    keys, steer = inputs[0]
+    return [call_us(lambda: batch.step(ticks=0), seconds),
+            call_us(lambda: batch.step(keys=keys, steer=steer, ticks=0), seconds),
+            call_us(lambda: batch.step(keys=keys, steer=steer), seconds)]
+
+
 def main():
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     cores = os.cpu_count() or 1
+    load = os.getloadavg()[0]
     rng = np.random.default_rng(0)
-    print("rollvex.Batch against NumPy, car-steps per second (M/s), %.1f s each, %d cores"
-          % (seconds, cores))
-    print("%6s %12s %14s %14s %10s %10s %16s" % ("cars", "NumPy", "Batch 1 thr", "Batch all",
-                                                 "1 thr/NumPy", "all/NumPy", "keys only 1 thr"))
+    print("rollvex.Batch against NumPy, million car-steps per second: median (lowest-highest) "
+          "of %d alternated rounds of %.1f s each, on %d cores" % (rounds, seconds, cores))
+    print("load average %.1f before the run%s" % (
+        load, ": the machine is busy, the every-core figures are bounded by the cores others "
+        "leave free" if load > 1 else ""))
+    print("%6s %18s %18s %22s %18s %8s %8s %18s"
+          % ("cars", "NumPy", "Batch 1 thread", "Batch every core", "efficiency",
+             "1/NumPy", "all/NumPy", "keys only 1 thr"))
     results = {}
     for n in SIZES:
         inputs = make_inputs(n, rng)
-        numpy = numpy_rate(n, seconds, inputs)
-        one, _ = batch_rate(n, seconds, inputs, 1)
-        every, batch = batch_rate(n, seconds, inputs, 0)
-        keys_only, _ = batch_rate(n, seconds, inputs, 1, continuous=False)
-        results[n] = (numpy, one, every)
-        print("%6d %12.2f %14.2f %14.2f %10.2f %10.2f %16.2f"
-              % (n, numpy / 1e6, one / 1e6, every / 1e6, one / numpy, every / numpy,
-                 keys_only / 1e6))
-    numpy, one, every = results[4096]
+        one_batch = rollvex.Batch(n, threads=1, trail=False)
+        all_batch = rollvex.Batch(n, threads=0, trail=False)
+        keys_batch = rollvex.Batch(n, threads=1, trail=False)
+        steppers = [numpy_stepper(n, inputs), batch_stepper(one_batch, inputs),
+                    batch_stepper(all_batch, inputs), batch_stepper(keys_batch, inputs, False)]
+        figures = [[] for _ in steppers]
+        for _ in range(rounds):
+            for stepper, kept in zip(steppers, figures):
+                kept.append(rate(n, seconds, stepper))
+        numpy, one, every, keys_only = figures
+        workers = all_batch.threads
+        # Ratios within each round, where the machine's load touches both figures alike.
+        efficiency = [e / (workers * o) for e, o in zip(every, one)]
+        one_ratio = [o / m for o, m in zip(one, numpy)]
+        all_ratio = [e / m for e, m in zip(every, numpy)]
+        results[n] = (workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs)
+        print("%6d %18s %18s %14s %2d workers %18s %8.2f %8.2f %18s"
+              % (n, show(numpy), show(one), show(every), workers, show(efficiency, 1),
+                 spread(one_ratio)[0], spread(all_ratio)[0], show(keys_only)))
+    n = SIZES[-1]
+    workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs = results[n]
+    print()
+    print("where a step's time goes at %d cars, us per call (no ticks: the hand-off and the "
+          "observations; then the inputs copied and checked; then one tick):" % n)
+    for name, batch in (("1 thread", one_batch), ("%d workers" % workers, all_batch)):
+        parts = where_the_time_goes(n, batch, inputs, seconds / 4)
+        print("  %-11s no ticks %8.1f   with the inputs %8.1f   one tick %8.1f"
+              % (name, parts[0], parts[1], parts[2]))
     us = tick_call_us(seconds)
     print()
-    print("aim: Batch on one thread at n=4096 at least 2x NumPy:   %.2fx  %s"
-          % (one / numpy, "met" if one >= 2 * numpy else "NOT met"))
-    print("aim: Batch on every core (%d workers) at least 15x NumPy: %.2fx  %s"
-          % (batch.threads, every / numpy, "met" if every >= 15 * numpy else "NOT met"))
-    print("aim: one Car.tick() from Python under 1 us:           %.3f us  %s"
+    print("aim: Batch on one thread at n=%d at least 2x NumPy:          %.2fx (%.2f-%.2f)  %s"
+          % ((n,) + spread(one_ratio) + ("met" if spread(one_ratio)[0] >= 2 else "NOT met",)))
+    print("aim: Batch on every core (%d workers) at least 15x NumPy:     %.2fx (%.2f-%.2f)  %s"
+          % ((workers,) + spread(all_ratio)
+             + ("met" if spread(all_ratio)[0] >= 15 else "NOT met",)))
+    print("     scaling efficiency (every core / (workers x one thread)): %.2f (%.2f-%.2f); "
+          "with it at 1, every core would be %.1fx NumPy"
+          % (spread(efficiency) + (workers * spread(one_ratio)[0],)))
+    print("aim: one Car.tick() from Python under 1 us:                  %.3f us  %s"
           % (us, "met" if us < 1.0 else "NOT met"))
     print("check: NumPy's model and the model after 3 s of a turn differ by %.2g m at most"
           % agreement())
+    print("load average %.1f after the run" % os.getloadavg()[0])
 
 
 if __name__ == "__main__":

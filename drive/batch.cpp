@@ -120,10 +120,14 @@ std::vector<FieldPlace> field_places() {
 
 void write_observation(double* out, const AppState& state) {
     static const std::vector<FieldPlace> places = field_places();
+    // The table's bounds in locals: a byte copy into out could otherwise alias the vector's
+    // own pointers, which the compiler would then load again after every field.
+    const FieldPlace* const place = places.data();
+    const std::size_t count = places.size();
     const char* base = reinterpret_cast<const char*>(&state);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const char* at = base + places[i].offset;
-        switch (places[i].kind) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* at = base + place[i].offset;
+        switch (place[i].kind) {
         case FieldKind::single: {
             float v;
             std::memcpy(&v, at, sizeof v);
