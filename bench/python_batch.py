@@ -11,8 +11,10 @@ trigonometry, stepped for all cars at once on one thread.
 Every figure is the median of a few rounds, the cases alternated within each round, with the
 lowest and highest beside; the ratios are taken within each round. Every core is as many
 workers as the machine has cores; the scaling efficiency is that rate over the workers times
-the one-thread rate. The load average is printed: on a busy machine the every-core figures
-are bounded by the cores the other work leaves free.
+the one-thread rate. The load average is printed, and the cores the process was given while
+stepping on every core (its CPU time over the wall time; workers that wait for the caller
+spin a little first, so an idle core given to it counts too): on a busy machine the every-core
+figures are bounded by the cores the other work leaves free.
 
 Usage: python_batch.py [SECONDS [ROUNDS]]   (per measurement, default 1.0; rounds, default 3),
 with the module importable (PYTHONPATH=build/native/python, or an installed package)."""
@@ -93,9 +95,16 @@ class NumpyCars:
         self.heading += dt * self.omega
 
 
-def rate(n, seconds, step):
-    """Car-steps per second of step(i) called over and over for about `seconds`."""
+def cpu_seconds():
+    t = os.times()
+    return t.user + t.system
+
+
+def rate(n, seconds, step, cores=None):
+    """Car-steps per second of step(i) called over and over for about `seconds`; the CPU
+    seconds the process took per second (the cores it was given) appended to `cores`."""
     calls = 0
+    cpu = cpu_seconds()
     start = time.perf_counter()
     while True:
         for i in range(INPUT_SETS):
@@ -103,6 +112,8 @@ def rate(n, seconds, step):
         calls += INPUT_SETS
         elapsed = time.perf_counter() - start
         if elapsed >= seconds:
+            if cores is not None:
+                cores.append((cpu_seconds() - cpu) / elapsed)
             return n * calls / elapsed
 
 
@@ -197,9 +208,9 @@ def main():
     print("load average %.1f before the run%s" % (
         load, ": the machine is busy, the every-core figures are bounded by the cores others "
         "leave free" if load > 1 else ""))
-    print("%6s %18s %18s %22s %18s %8s %8s %18s"
+    print("%6s %18s %18s %22s %18s %8s %8s %18s %16s"
           % ("cars", "NumPy", "Batch 1 thread", "Batch every core", "efficiency",
-             "1/NumPy", "all/NumPy", "keys only 1 thr"))
+             "1/NumPy", "all/NumPy", "keys only 1 thr", "cores used"))
     results = {}
     for n in SIZES:
         inputs = make_inputs(n, rng)
@@ -209,9 +220,11 @@ def main():
         steppers = [numpy_stepper(n, inputs), batch_stepper(one_batch, inputs),
                     batch_stepper(all_batch, inputs), batch_stepper(keys_batch, inputs, False)]
         figures = [[] for _ in steppers]
+        cores_used = []
         for _ in range(rounds):
             for stepper, kept in zip(steppers, figures):
-                kept.append(rate(n, seconds, stepper))
+                kept.append(rate(n, seconds, stepper,
+                                 cores_used if stepper is steppers[2] else None))
         numpy, one, every, keys_only = figures
         workers = all_batch.threads
         # Ratios within each round, where the machine's load touches both figures alike.
@@ -219,9 +232,10 @@ def main():
         one_ratio = [o / m for o, m in zip(one, numpy)]
         all_ratio = [e / m for e, m in zip(every, numpy)]
         results[n] = (workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs)
-        print("%6d %18s %18s %14s %2d workers %18s %8.2f %8.2f %18s"
+        print("%6d %18s %18s %14s %2d workers %18s %8.2f %8.2f %18s %16s"
               % (n, show(numpy), show(one), show(every), workers, show(efficiency, 1),
-                 spread(one_ratio)[0], spread(all_ratio)[0], show(keys_only)))
+                 spread(one_ratio)[0], spread(all_ratio)[0], show(keys_only),
+                 show(cores_used, 1)))
     n = SIZES[-1]
     workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs = results[n]
     print()
