@@ -251,16 +251,18 @@ class RollvexVectorEnv:
         self.observation_space = Box(-np.inf, np.inf, shape=(self.num_envs, len(FIELDS)),
                                      dtype=np.float64)
         self.steps = np.zeros(self.num_envs, dtype=np.int64)
+        self._previous = self.batch.observations.copy()  # the observations before a step
 
     def reset(self, seed=None, options=None):
         if seed is not None:
             self.single_action_space.seed(seed)
         self.batch.reset()
         self.steps[:] = 0
-        return self.batch.observations.copy(), {}
+        self._previous = self.batch.observations.copy()
+        return self._previous.copy(), {}
 
     def step(self, actions):
-        previous = self.batch.observations.copy()
+        previous = self._previous
         if self.actions == "continuous":
             a = np.asarray(actions)
             if a.shape != (self.num_envs, 3):
@@ -276,7 +278,9 @@ class RollvexVectorEnv:
                                  % (self.num_envs, numbers.shape))
             codes = _KEY_CODES[[_key_number(n) for n in numbers]]
             self.batch.step(keys=codes, ticks=self.ticks_per_step)
-        obs = self.batch.observations
+        # One copy of the rows the workers wrote (reading them from the other cores' caches
+        # is most of the copy's time); the reward and termination read the copy.
+        obs = self.batch.observations.copy()
         self.steps += 1
         rewards = np.asarray(self.reward_function(previous, obs), dtype=np.float64)
         terminated = np.asarray(self.termination_function(obs), dtype=bool)
@@ -286,9 +290,10 @@ class RollvexVectorEnv:
         if done.any():
             info["final_observation"] = np.where(done[:, None], obs, np.nan)
             info["_final_observation"] = done.copy()
-            self.batch.reset(done)
+            obs[done] = self.batch.reset(done)[done]
             self.steps[done] = 0
-        return obs.copy(), rewards, terminated, truncated, info
+        self._previous = obs.copy()  # the caller may change the obs it is given
+        return obs, rewards, terminated, truncated, info
 
     def close(self):
         pass

@@ -3,7 +3,9 @@
 #include "batch.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,27 +106,62 @@ std::vector<CarType> car_types(std::size_t n, const py::object& file, const py::
     return types;
 }
 
-// Copies the values to out and tells whether every one is one the control takes: one pass
-// without branches, which the compiler lays out for the vector units (a NaN fails both
-// comparisons).
+// A 1-D array of n values of type T, in any layout (a column of a 2-D array too): its first
+// value and the bytes from one value to the next.
 template <typename T>
-bool copy_taken(const ControlInfo& info, const T* values, std::size_t n, float* out) {
+bool array_of(const py::handle& value, std::size_t n, const char*& data, py::ssize_t& stride) {
+    if (!py::array_t<T>::check_(value)) {
+        return false;
+    }
+    const py::array a = py::reinterpret_borrow<py::array>(value);
+    if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != n) {
+        return false;
+    }
+    data = static_cast<const char*>(a.data());
+    stride = a.strides(0);
+    return true;
+}
+
+// Copies the n values of type T at data (stride bytes apart) to out as Out, and tells whether
+// taken(value) holds for every one. One pass without branches: for values side by side the
+// compiler lays it out for the vector units. A copy, so that another thread cannot change a
+// value once it is checked.
+template <typename T, typename Out, typename Taken>
+bool copy_checked(const char* data, py::ssize_t stride, std::size_t n, Out* out, Taken taken) {
     bool ok = true;
+    if (stride == static_cast<py::ssize_t>(sizeof(T)) &&
+        reinterpret_cast<std::uintptr_t>(data) % alignof(T) == 0) {
+        const T* values = reinterpret_cast<const T*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<Out>(values[i]);
+            ok &= taken(out[i]);
+        }
+        return ok;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const float v = static_cast<float>(values[i]);
-        out[i] = v;
-        ok &= info.switch_only ? (v == 0.0f) | (v == 1.0f) : (v >= info.low) & (v <= info.high);
+        T v;
+        std::memcpy(&v, data + static_cast<py::ssize_t>(i) * stride, sizeof v);
+        out[i] = static_cast<Out>(v);
+        ok &= taken(out[i]);
     }
     return ok;
 }
 
-// A 1-D C-contiguous array of n values of type T, as a controller hands them each step.
-template <typename T> bool plain_array(const py::handle& value, std::size_t n) {
-    if (!py::array_t<T, py::array::c_style>::check_(value)) {
-        return false;
+// Whether a float32 or float64 array of n values (in any layout) is copied to out and all
+// of them are values the control takes (a NaN fails both comparisons).
+bool copy_control(const ControlInfo& info, const py::handle& value, std::size_t n, float* out) {
+    const auto taken = [&](float v) {
+        return info.switch_only ? (v == 0.0f) | (v == 1.0f) : (v >= info.low) & (v <= info.high);
+    };
+    const char* data = nullptr;
+    py::ssize_t stride = 0;
+    if (array_of<float>(value, n, data, stride)) {
+        return copy_checked<float>(data, stride, n, out, taken);
     }
-    const py::array a = py::reinterpret_borrow<py::array>(value);
-    return a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n;
+    if (array_of<double>(value, n, data, stride)) {
+        return copy_checked<double>(data, stride, n, out, taken);
+    }
+    return false;
 }
 
 // A control's values as floats, one per car, each checked against the control's range, with
@@ -152,24 +189,14 @@ void checked_control_values(const ControlInfo& info, const py::handle& value, st
 }
 
 // The values the step reads for a control, in `out`: a float32 or float64 array copied and
-// checked in one pass (a copy, so that another thread cannot change a value once checked);
-// anything else (one value, other types, a refused value for its message) through
-// checked_control_values.
+// checked in one pass; anything else (one value, other types, a refused value for its
+// message) through checked_control_values.
 const float* control_values(const ControlInfo& info, const py::handle& value, std::size_t n,
                             std::vector<float>& out) {
     out.resize(n);
-    if (plain_array<float>(value, n)) {
-        if (copy_taken(info, py::reinterpret_borrow<py::array_t<float>>(value).data(), n,
-                       out.data())) {
-            return out.data();
-        }
-    } else if (plain_array<double>(value, n)) {
-        if (copy_taken(info, py::reinterpret_borrow<py::array_t<double>>(value).data(), n,
-                       out.data())) {
-            return out.data();
-        }
+    if (!copy_control(info, value, n, out.data())) {
+        checked_control_values(info, value, n, out);
     }
-    checked_control_values(info, value, n, out);
     return out.data();
 }
 
@@ -201,19 +228,14 @@ void checked_key_events(const py::handle& keys, std::size_t n, std::vector<std::
 // anything else through checked_key_events.
 const std::int64_t* key_events(const py::handle& keys, std::size_t n,
                                std::vector<std::int64_t>& out) {
-    if (plain_array<std::int64_t>(keys, n)) {
-        const std::int64_t* codes = py::reinterpret_borrow<py::array_t<std::int64_t>>(keys).data();
-        out.resize(n);
-        bool ok = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = codes[i];
-            ok &= codes[i] <= max_key_code;
-        }
-        if (ok) {
-            return out.data();
-        }
+    out.resize(n);
+    const char* data = nullptr;
+    py::ssize_t stride = 0;
+    if (!array_of<std::int64_t>(keys, n, data, stride) ||
+        !copy_checked<std::int64_t>(data, stride, n, out.data(),
+                                    [](std::int64_t code) { return code <= max_key_code; })) {
+        checked_key_events(keys, n, out);
     }
-    checked_key_events(keys, n, out);
     return out.data();
 }
 

@@ -14,10 +14,11 @@ KEYS = [0x26, 0x28, 0x25, 0x27, 0x10, 0x20, 0x2D, 0x2E, 0x7B, 0x70, 0x41]  # 0x4
 
 def random_inputs(rng, n, step):
     """One step's inputs as a controller and a keyboard might give them."""
-    keys = np.where(rng.random(n) < 0.2, rng.choice(KEYS, n), -1)
+    # The keys reversed and the steering a column of a 2-D array: arrays read in any layout.
+    keys = np.where(rng.random(n) < 0.2, rng.choice(KEYS, n), -1)[::-1]
     inputs = {"keys": keys}
     if step % 3 == 0:
-        inputs["steer"] = rng.uniform(-0.88, 0.88, n)
+        inputs["steer"] = rng.uniform(-0.88, 0.88, (n, 2))[:, 1]
     if step % 5 == 1:
         inputs["throttle"] = rng.uniform(0, 100, n).astype(np.float32)
         inputs["brake"] = np.where(rng.random(n) < 0.3, 100.0, 0.0)
@@ -108,6 +109,8 @@ def test_reset_and_the_trail():
      "steer 1.0000000000000001e+300 is outside"),
     (lambda b: b.step(rear_slip=np.array([1, 0, 0.5, 0], np.float32)), ValueError,
      "rear_slip 0.5 is not 0 or 1 (car 2)"),
+    (lambda b: b.step(brake=np.array([[0, 0], [0, 0], [0, -1], [0, 0]], np.float32)[:, 1]),
+     ValueError, "brake -1 is outside 0 ... 100 (car 2)"),
     (lambda b: b.step(keys=np.array([0, 2**40, 0, 0])), ValueError,
      "key code 1099511627776 is not in 0 ... 4294967295 (car 1)"),
     (lambda b: b.step(keys="nokey"), ValueError, "unknown key name 'nokey'"),
