@@ -66,7 +66,8 @@ unsigned pool_workers(const WorkerPool& pool);
 
 // Runs work over [0, count), each worker (the caller one of them) beginning on a contiguous
 // share of its own, and returns when all are done. A job too short to share runs on the caller
-// alone. Which worker takes which items never changes what an item computes.
+// alone. Which worker takes which items never changes what an item computes. One caller at a
+// time: a pool runs one job.
 void run_on_pool(WorkerPool& pool, std::size_t count,
                  void (*work)(void* context, std::size_t begin, std::size_t end), void* context);
 
