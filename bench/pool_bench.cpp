@@ -126,6 +126,7 @@ void alternate(const char* what, std::size_t items, const std::vector<unsigned>&
     }
     for (std::size_t c = 0; c < counts.size(); ++c) {
         std::vector<double> efficiency;
+        efficiency.reserve(rounds);
         for (int r = 0; r < rounds; ++r) {
             efficiency.push_back(times[0][r] / (counts[c] * times[c][r]));
         }
@@ -190,7 +191,7 @@ int main() {
         counts.push_back(w);
     }
     counts.push_back(all);
-    alternate("empty job", 64 * all, {all}, [](std::size_t items, unsigned workers) {
+    alternate("empty job", std::size_t{64} * all, {all}, [](std::size_t items, unsigned workers) {
         return job_round(items, workers, nothing);
     });
     for (std::size_t items : {std::size_t{512}, std::size_t{4096}}) {
