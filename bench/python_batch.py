@@ -149,14 +149,7 @@ def tick_call_us(seconds):
     car = rollvex.Car()
     car.tap("up", 5)
     car.set(steer=0.3)
-    tick = car.tick
-    calls = 0
-    start = time.perf_counter()
-    while time.perf_counter() - start < seconds:
-        for _ in range(10000):
-            tick()
-        calls += 10000
-    return (time.perf_counter() - start) / calls * 1e6
+    return call_us(car.tick, seconds, 10000)
 
 
 def agreement():
@@ -175,22 +168,22 @@ def agreement():
     return max(np.abs(obs[:, 0] - cars.x).max(), np.abs(obs[:, 1] - cars.y).max())
 
 
-def call_us(f, seconds):
-    """Microseconds per call of f()."""
+def call_us(f, seconds, batch=50):
+    """Microseconds per call of f(), called in runs of `batch` for about `seconds`."""
     f()
     calls = 0
     start = time.perf_counter()
     while time.perf_counter() - start < seconds:
-        for _ in range(50):
+        for _ in range(batch):
             f()
-        calls += 50
+        calls += batch
     return (time.perf_counter() - start) / calls * 1e6
 
 
 def where_the_time_goes(n, batch, inputs, seconds):
     """Per-call microseconds of a step's parts: the call with nothing to do (a step of no
-    ticks: the hand-off to the workers and the observations), with the inputs copied and
-    checked, and the whole step of one tick."""
+    ticks: the hand-off to the workers and the observations), with the inputs (copied, checked
+    and applied to the cars), and the whole step of one tick."""
     keys, steer = inputs[0]
     return [call_us(lambda: batch.step(ticks=0), seconds),
             call_us(lambda: batch.step(keys=keys, steer=steer, ticks=0), seconds),
@@ -240,7 +233,7 @@ def main():
     workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs = results[n]
     print()
     print("where a step's time goes at %d cars, us per call (no ticks: the hand-off and the "
-          "observations; then the inputs copied and checked; then one tick):" % n)
+          "observations; then the inputs copied, checked and applied; then one tick):" % n)
     for name, batch in (("1 thread", one_batch), ("%d workers" % workers, all_batch)):
         parts = where_the_time_goes(n, batch, inputs, seconds / 4)
         print("  %-11s no ticks %8.1f   with the inputs %8.1f   one tick %8.1f"
