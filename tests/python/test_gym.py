@@ -149,4 +149,5 @@ def test_vector_env_equals_single_envs_with_autoreset(actions):
                 assert np.array_equal(info["final_observation"][i], o)
                 o, _ = env.reset()
             assert np.array_equal(obs[i], o)
+        obs[:] = np.nan  # the caller's to change: the next step's reward must not see it
     assert resets >= n  # every car ended at least once, by the limit or its own test
