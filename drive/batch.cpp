@@ -83,74 +83,73 @@ std::size_t batch_observation_fields() {
 
 namespace {
 
-// Where each field of the table lies in a state, as a byte offset: found once through the
-// table's accessors, so that writing a row takes no call per field.
-struct FieldPlace {
-    std::size_t offset;
-    FieldKind kind;
+// Where each field of the table lies in a state (a byte offset, found once through the
+// table's accessors) and its column in a row, in one list per kind: a row is then written by
+// four plain loops, with no call and no branch per field.
+struct FieldMove {
+    std::uint32_t from;   // byte offset in AppState
+    std::uint32_t column; // in the row
 };
 
-std::vector<FieldPlace> field_places() {
+struct ObservationPlan {
+    std::vector<FieldMove> singles, doubles, flags, counts;
+};
+
+ObservationPlan observation_plan() {
     static AppState probe; // only its addresses are used
     const char* base = reinterpret_cast<const char*>(&probe);
-    std::vector<FieldPlace> places;
+    ObservationPlan plan;
     for (std::size_t i = 0; i < state_field_count; ++i) {
         const StateField& f = state_fields[i];
         const void* at = nullptr;
+        std::vector<FieldMove>* list = nullptr;
         switch (f.kind) {
         case FieldKind::single:
             at = f.single(probe);
+            list = &plan.singles;
             break;
         case FieldKind::double_precision:
             at = f.double_precision(probe);
+            list = &plan.doubles;
             break;
         case FieldKind::flag:
             at = f.flag(probe);
+            list = &plan.flags;
             break;
         case FieldKind::count:
             at = f.count(probe);
+            list = &plan.counts;
             break;
         }
-        places.push_back({static_cast<std::size_t>(static_cast<const char*>(at) - base), f.kind});
+        list->push_back({static_cast<std::uint32_t>(static_cast<const char*>(at) - base),
+                         static_cast<std::uint32_t>(i)});
     }
-    return places;
+    return plan;
+}
+
+// Copies each listed field of type T at base to its column of out as a double. The list's
+// bounds are taken into locals: a byte copy into out could otherwise alias the vector's own
+// pointers, which the compiler would then load again after every field.
+template <typename T>
+void move_fields(const std::vector<FieldMove>& list, const char* base, double* out) {
+    const FieldMove* const move = list.data();
+    const std::size_t count = list.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        T v;
+        std::memcpy(&v, base + move[k].from, sizeof v);
+        out[move[k].column] = static_cast<double>(v);
+    }
 }
 
 } // namespace
 
 void write_observation(double* out, const AppState& state) {
-    static const std::vector<FieldPlace> places = field_places();
-    // The table's bounds in locals: a byte copy into out could otherwise alias the vector's
-    // own pointers, which the compiler would then load again after every field.
-    const FieldPlace* const place = places.data();
-    const std::size_t count = places.size();
+    static const ObservationPlan plan = observation_plan();
     const char* base = reinterpret_cast<const char*>(&state);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char* at = base + place[i].offset;
-        switch (place[i].kind) {
-        case FieldKind::single: {
-            float v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = static_cast<double>(v);
-            break;
-        }
-        case FieldKind::double_precision:
-            std::memcpy(&out[i], at, sizeof(double));
-            break;
-        case FieldKind::flag: {
-            bool v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = v ? 1.0 : 0.0;
-            break;
-        }
-        case FieldKind::count: {
-            std::size_t v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = static_cast<double>(v);
-            break;
-        }
-        }
-    }
+    move_fields<float>(plan.singles, base, out);
+    move_fields<double>(plan.doubles, base, out);
+    move_fields<bool>(plan.flags, base, out); // a bool as 0 or 1
+    move_fields<std::size_t>(plan.counts, base, out);
 }
 
 } // namespace rollvex
