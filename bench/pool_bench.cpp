@@ -163,18 +163,28 @@ double step_round_unobserved(std::size_t n, unsigned workers) {
 }
 
 // CPU seconds per wall second (cores busy) of the whole process while a caller steps 4096
-// cars and then waits `gap` before the next step, as a slow Python loop does.
-double cores_busy(unsigned workers, std::chrono::microseconds gap) {
+// cars and then waits `gap` before the next step, as a slow Python loop does; and the median
+// time of a step after such a wait (workers asleep after a long one).
+struct IdleFigures {
+    double cores;
+    double step_seconds;
+};
+
+IdleFigures idle_figures(unsigned workers, std::chrono::microseconds gap) {
     Stepping d;
     make_stepping(d, 4096, workers);
     step_once(d);
+    std::vector<double> steps;
     const std::clock_t cpu = std::clock();
     const Clock::time_point start = Clock::now();
     while (seconds_since(start) < 0.5) {
+        const Clock::time_point t = Clock::now();
         step_once(d);
+        steps.push_back(seconds_since(t));
         std::this_thread::sleep_for(gap);
     }
-    return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / seconds_since(start);
+    return {static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / seconds_since(start),
+            spread(steps).median};
 }
 
 } // namespace
@@ -202,10 +212,13 @@ int main() {
     alternate("batch step, 1 tick", 64, {1, all}, step_round);
     alternate("batch step, 1 tick", 4096, counts, step_round);
     alternate("without observations", 4096, {1, all}, step_round_unobserved);
-    std::printf("\nbatch step at 4096 cars on %u workers, then a wait: cores busy\n", all);
+    std::printf("\nbatch step at 4096 cars on %u workers, then a wait: cores busy, and the "
+                "step's time after the wait\n",
+                all);
     for (int gap : {0, 50, 200, 1000, 10000}) {
-        std::printf("  wait %5d us: %.2f cores\n", gap,
-                    cores_busy(all, std::chrono::microseconds(gap)));
+        const IdleFigures f = idle_figures(all, std::chrono::microseconds(gap));
+        std::printf("  wait %5d us: %5.2f cores, step %7.1f us\n", gap, f.cores,
+                    f.step_seconds * 1e6);
     }
     std::printf("aim: the scaling efficiency near 1 at 4096 cars; idle workers stop taking CPU "
                 "soon after the last step (a wait of 1 ms and more: well under all the cores)\n");

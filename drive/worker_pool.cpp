@@ -24,9 +24,11 @@ constexpr std::size_t block = 8;
 constexpr std::size_t pieces_per_share = 4;
 
 // How long a worker watches for the next job (and the caller for the job's end) before it
-// sleeps on a condition variable: long enough to span the gap between two steps called back to
-// back from Python, short enough that idle workers stop taking CPU soon after the last step.
-constexpr std::chrono::microseconds spin_time{100};
+// sleeps on a condition variable: long enough to span the gap between two steps of a Python
+// loop that does a little work between them (waking 14 sleeping workers costs a step of 4096
+// cars 100-200 us on the test machine), short enough that idle workers stop taking CPU soon
+// after the last step (a loop that steps every 10 ms keeps half a core busy).
+constexpr std::chrono::microseconds spin_time{300};
 
 // Checks made back to back, about a microsecond, before each further check yields the core.
 constexpr unsigned busy_checks = 256;
