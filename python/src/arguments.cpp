@@ -10,6 +10,9 @@ std::string type_name(const py::handle& value) {
 }
 
 bool is_whole(const py::handle& value) {
+    if (PyLong_CheckExact(value.ptr())) {
+        return true; // a plain int, the usual case: no look-up of NumPy's bool type
+    }
     return PyIndex_Check(value.ptr()) != 0 && !PyBool_Check(value.ptr()) &&
            !py::isinstance(value, py::module_::import("numpy").attr("bool_"));
 }
