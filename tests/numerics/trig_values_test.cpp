@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/trig.h"
+#include "numerics/trig_lanes.h"
 #include "tests/numerics/mpfr_judge.h"
 
 using namespace rollvex;
@@ -29,10 +30,17 @@ double from_bits(std::uint64_t b) {
     return d;
 }
 
-// Checks sin, cos and both halves of sincos at x; counts failures, reports the first few.
+// Checks sin, cos and both halves of sincos at x; counts failures, reports the first few. The
+// lane functions are checked on the same arguments, taken in groups as they come, so a group
+// mixes arguments for the fast, the accurate and the slow path.
 struct Checker {
     long checked = 0;
     long failed = 0;
+    struct Pending {
+        double a, b, want_a, want_b;
+    };
+    std::vector<Pending> sincos_group, atan2_group;
+
     void sincos_at(double x) {
         const double s = judge::sin(x);
         const double c = judge::cos(x);
@@ -41,9 +49,45 @@ struct Checker {
         expect("cos", x, 0, cr::cos(x), c);
         expect("sincos.sin", x, 0, both.sin, s);
         expect("sincos.cos", x, 0, both.cos, c);
+        sincos_group.push_back({x, 0, s, c});
+        if (sincos_group.size() == lanes::width) {
+            check_sincos_lanes();
+        }
     }
     void atan2_at(double y, double x) {
-        expect("atan2", y, x, cr::atan2(y, x), judge::atan2(y, x));
+        const double want = judge::atan2(y, x);
+        expect("atan2", y, x, cr::atan2(y, x), want);
+        atan2_group.push_back({y, x, want, 0});
+        if (atan2_group.size() == lanes::width) {
+            check_atan2_lanes();
+        }
+    }
+    // A short last group is filled with copies of its first argument.
+    void check_sincos_lanes() {
+        lanes::Doubles x{};
+        for (int i = 0; i < lanes::width; ++i) {
+            x[i] = sincos_group[i % sincos_group.size()].a;
+        }
+        const cr::SinCosLanes got = cr::sincos(x);
+        for (std::size_t i = 0; i < sincos_group.size(); ++i) {
+            const Pending& p = sincos_group[i];
+            expect("lanes sin", p.a, 0, got.sin[i], p.want_a);
+            expect("lanes cos", p.a, 0, got.cos[i], p.want_b);
+        }
+        sincos_group.clear();
+    }
+    void check_atan2_lanes() {
+        lanes::Doubles y{}, x{};
+        for (int i = 0; i < lanes::width; ++i) {
+            y[i] = atan2_group[i % atan2_group.size()].a;
+            x[i] = atan2_group[i % atan2_group.size()].b;
+        }
+        const lanes::Doubles got = cr::atan2(y, x);
+        for (std::size_t i = 0; i < atan2_group.size(); ++i) {
+            const Pending& p = atan2_group[i];
+            expect("lanes atan2", p.a, p.b, got[i], p.want_a);
+        }
+        atan2_group.clear();
     }
     void expect(const char* fn, double a, double b, double got, double want) {
         ++checked;
@@ -54,7 +98,15 @@ struct Checker {
             }
         }
     }
-    ~Checker() { EXPECT_EQ(failed, 0) << "of " << checked; }
+    ~Checker() {
+        if (!sincos_group.empty()) {
+            check_sincos_lanes();
+        }
+        if (!atan2_group.empty()) {
+            check_atan2_lanes();
+        }
+        EXPECT_EQ(failed, 0) << "of " << checked;
+    }
 };
 
 float float_from_bits(std::uint32_t b) {
