@@ -1,11 +1,14 @@
-// The batch's cars in one array, each worker stepping a contiguous run of them.
+// The batch's cars in one array, each worker stepping a contiguous run of them, in groups of
+// lanes where the run has whole groups.
 #include "drive/batch.h"
 
 #include <cstring>
 #include <new>
 
 #include "controls/keys.h"
+#include "numerics/lanes.h"
 #include "sim/physics.h"
+#include "sim/physics_lanes.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
 
@@ -19,6 +22,30 @@ struct StepJob {
     std::uint64_t ticks;
     double* observations;
 };
+
+// The ticks of one car, one step after another.
+void tick_alone(AppState& car, std::uint64_t ticks, bool trail) {
+    for (std::uint64_t t = 0; t < ticks; ++t) {
+        if (trail) {
+            tick(car);
+        } else {
+            step_car(car, tick_seconds);
+        }
+    }
+}
+
+// The ticks of lanes::width cars in lanes; each car's trail point as tick() appends it.
+void tick_in_lanes(AppState* const* group, std::uint64_t ticks, bool trail) {
+    for (std::uint64_t t = 0; t < ticks; ++t) {
+        step_cars_in_lanes(group, tick_seconds);
+        if (trail) {
+            for (int j = 0; j < lanes::width; ++j) {
+                const Car& c = group[j]->car;
+                trail_append(group[j]->trail, TrailPoint{c.position.x, c.position.y});
+            }
+        }
+    }
+}
 
 void step_cars(void* context, std::size_t begin, std::size_t end) {
     const StepJob& job = *static_cast<const StepJob*>(context);
@@ -35,16 +62,23 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
                 set_control(car, static_cast<Control>(c), in.controls[c][i]);
             }
         }
-        for (std::uint64_t t = 0; t < job.ticks; ++t) {
-            if (batch.trail) {
-                tick(car);
-            } else {
-                step_car(car, tick_seconds);
-            }
+    }
+    // The cars are independent: whole groups in lanes, the rest one by one.
+    std::size_t i = begin;
+    for (; end - i >= static_cast<std::size_t>(lanes::width); i += lanes::width) {
+        AppState* group[lanes::width];
+        for (int j = 0; j < lanes::width; ++j) {
+            group[j] = &batch.cars[i + j];
         }
+        tick_in_lanes(group, job.ticks, batch.trail);
+    }
+    for (; i < end; ++i) {
+        tick_alone(batch.cars[i], job.ticks, batch.trail);
+    }
+    for (i = begin; i < end; ++i) {
         batch.ticks[i] += job.ticks;
         if (job.observations != nullptr) {
-            write_observation(job.observations + i * fields, car);
+            write_observation(job.observations + i * fields, batch.cars[i]);
         }
     }
 }

@@ -2,6 +2,8 @@
 // double-double, relative error below atan_fast_error.
 #pragma once
 
+#include "numerics/lanes.h"
+
 #include <cstdint>
 
 #include "numerics/bits.h"
@@ -17,7 +19,7 @@ constexpr double atan_fast_error = 0x1p-64;
 
 // The table point c = i/64 nearest num / den, by the magic-number sum whose low bits then hold
 // i; c has 7 significant bits. T is double or a lane group (each lane's i in its bits).
-template <typename T> inline auto atan_table_point(T num, T den, T& c) {
+template <typename T> ROLLVEX_LANE_INLINE auto atan_table_point(T num, T den, T& c) {
     constexpr double magic = 0x1.8p52;
     constexpr double steps = atan_table_step_inverse;
     const T shifted = num / den * steps + magic;
@@ -34,7 +36,7 @@ template <typename T> struct QuotientParts {
 // For any num and den: each is cut in two, the top 45 significant bits (the low eight cleared)
 // and the rest, at most eight bits; c times either part is exact, so c den = cd_hi + cd_lo
 // exactly, with |cd_lo| below 2^-44 of cd_hi. No split products are needed.
-template <typename T> inline QuotientParts<T> cut_quotient(T num, T den, T c) {
+template <typename T> ROLLVEX_LANE_INLINE QuotientParts<T> cut_quotient(T num, T den, T c) {
     constexpr std::uint64_t low_eight_bits = 0xff;
     const T den_top = from_bits(to_bits(den) & ~low_eight_bits);
     const T num_top = from_bits(to_bits(num) & ~low_eight_bits);
@@ -52,7 +54,8 @@ template <typename T> inline QuotientParts<T> cut_quotient(T num, T den, T c) {
 // atan(num/den) = atan c + atan t with t = n / d, |t| <= 2^-7, and a = atan c from the table;
 // atan t - t as an odd polynomial in double (below 2^-15 of t).
 template <typename T>
-inline DoubleDoubleOf<T> atan_from_parts(const QuotientParts<T>& p, DoubleDoubleOf<T> a) {
+ROLLVEX_LANE_INLINE DoubleDoubleOf<T> atan_from_parts(const QuotientParts<T>& p,
+                                                      DoubleDoubleOf<T> a) {
     const DoubleDoubleOf<T>& n = p.n;
     const DoubleDoubleOf<T>& d = p.d;
     // t = n / d: the quotient, then its residual times the reciprocal, both divisions at once.

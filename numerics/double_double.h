@@ -4,6 +4,8 @@
 // operations are the same IEEE ones lane by lane.
 #pragma once
 
+#include "numerics/lanes.h"
+
 namespace rollvex::cr::detail {
 
 // hi + lo with |lo| <= ulp(hi)/2; T is double or a lane group of doubles.
@@ -14,12 +16,12 @@ template <typename T> struct DoubleDoubleOf {
 using DoubleDouble = DoubleDoubleOf<double>;
 
 // -v, exact.
-template <typename T> inline DoubleDoubleOf<T> negated(DoubleDoubleOf<T> v) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> negated(DoubleDoubleOf<T> v) {
     return {-v.hi, -v.lo};
 }
 
 // a + b = s + e exactly, any a and b (Knuth).
-template <typename T> inline DoubleDoubleOf<T> two_sum(T a, T b) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> two_sum(T a, T b) {
     const T s = a + b;
     const T bb = s - a;
     const T e = (a - (s - bb)) + (b - bb);
@@ -27,14 +29,14 @@ template <typename T> inline DoubleDoubleOf<T> two_sum(T a, T b) {
 }
 
 // a + b = s + e exactly when |a| >= |b| or a == 0 (Dekker).
-template <typename T> inline DoubleDoubleOf<T> fast_two_sum(T a, T b) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> fast_two_sum(T a, T b) {
     const T s = a + b;
     const T e = b - (s - a);
     return {s, e};
 }
 
 // a = hi + lo with hi holding the top 26 bits; |a| < 2^995 so that the scaled copy is finite.
-template <typename T> inline DoubleDoubleOf<T> split(T a) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> split(T a) {
     constexpr double splitter = 134217729.0; // 2^27 + 1
     const T c = splitter * a;
     const T hi = c - (c - a);
@@ -42,7 +44,7 @@ template <typename T> inline DoubleDoubleOf<T> split(T a) {
 }
 
 // a * b = p + e exactly, for products and halves that neither overflow nor underflow.
-template <typename T> inline DoubleDoubleOf<T> two_prod(T a, T b) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> two_prod(T a, T b) {
     const T p = a * b;
     const DoubleDoubleOf<T> as = split(a);
     const DoubleDoubleOf<T> bs = split(b);
@@ -58,7 +60,8 @@ inline DoubleDouble dd_mul(DoubleDouble a, DoubleDouble b) {
 }
 
 // Sum of two double-doubles, relative error below 2^-103 when no cancellation halves the sum.
-template <typename T> inline DoubleDoubleOf<T> dd_add(DoubleDoubleOf<T> a, DoubleDoubleOf<T> b) {
+template <typename T>
+ROLLVEX_LANE_INLINE DoubleDoubleOf<T> dd_add(DoubleDoubleOf<T> a, DoubleDoubleOf<T> b) {
     const DoubleDoubleOf<T> s = two_sum(a.hi, b.hi);
     const T lo = s.lo + (a.lo + b.lo);
     return fast_two_sum(s.hi, lo);

@@ -6,7 +6,33 @@
 
 #include <cstdint>
 
+// Every function that takes or returns a lane group is inlined into its caller: the lane code
+// is built once for the baseline and once for AVX-512 (chosen at run time), and a group passes
+// between functions built for different instruction sets in different places. Only pointers
+// cross the dispatch.
+#define ROLLVEX_LANE_INLINE [[gnu::always_inline]] inline
+
+// The wider build: x86-64 ELF targets (MinGW's GCC does not align the stack for 64-byte
+// spills, and other targets have no such units).
+#if defined(__x86_64__) && defined(__ELF__)
+#define ROLLVEX_LANES_AVX512 1
+#define ROLLVEX_TARGET_AVX512 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]]
+#else
+#define ROLLVEX_LANES_AVX512 0
+#define ROLLVEX_TARGET_AVX512
+#endif
+
 namespace rollvex::lanes {
+
+// The instruction sets the lane code is built for; the results are the same bits either way.
+enum class Isa {
+    baseline, // the target's own (SSE2 on x86-64)
+    avx512,   // AVX-512F, on x86-64 ELF targets where the processor has it
+};
+constexpr Isa every_isa[] = {Isa::baseline, Isa::avx512};
+bool isa_available(Isa isa);
+// The widest available, found once.
+Isa best_isa();
 
 // Eight doubles fill one AVX-512 register, two AVX or four SSE2 ones; the compiler splits the
 // operations to what the target has.
@@ -21,34 +47,34 @@ using Mask = decltype(Doubles{} < Doubles{});
 using FloatMask = decltype(Floats{} < Floats{});
 typedef std::uint64_t Bits __attribute__((vector_size(width * sizeof(std::uint64_t))));
 
-inline Doubles splat(double v) {
+ROLLVEX_LANE_INLINE Doubles splat(double v) {
     return Doubles{} + v;
 }
-inline Floats splat_float(float v) {
+ROLLVEX_LANE_INLINE Floats splat_float(float v) {
     return Floats{} + v;
 }
 
 // The bit pattern of each lane and back: a vector cast between groups of one size keeps the
 // bits.
-inline Bits to_bits(Doubles v) {
+ROLLVEX_LANE_INLINE Bits to_bits(Doubles v) {
     return __builtin_bit_cast(Bits, v);
 }
-inline Doubles from_bits(Bits b) {
+ROLLVEX_LANE_INLINE Doubles from_bits(Bits b) {
     return __builtin_bit_cast(Doubles, b);
 }
 // A mask from unsigned comparisons or integers: the same bits, as the select's condition.
-template <typename V> inline Mask as_mask(V v) {
+template <typename V> ROLLVEX_LANE_INLINE Mask as_mask(V v) {
     return __builtin_bit_cast(Mask, v);
 }
 
-inline Doubles abs_of(Doubles v) {
+ROLLVEX_LANE_INLINE Doubles abs_of(Doubles v) {
     return from_bits(to_bits(v) & ~Bits{} >> 1);
 }
-inline Doubles negated_if(Mask m, Doubles v) {
+ROLLVEX_LANE_INLINE Doubles negated_if(Mask m, Doubles v) {
     return from_bits(to_bits(v) ^ (__builtin_bit_cast(Bits, m) & (Bits{} + 0x8000000000000000u)));
 }
 
-inline bool any(Mask m) {
+ROLLVEX_LANE_INLINE bool any(Mask m) {
     for (int i = 0; i < width; ++i) {
         if (m[i] != 0) {
             return true;
@@ -56,7 +82,7 @@ inline bool any(Mask m) {
     }
     return false;
 }
-inline bool all(Mask m) {
+ROLLVEX_LANE_INLINE bool all(Mask m) {
     for (int i = 0; i < width; ++i) {
         if (m[i] == 0) {
             return false;
@@ -65,13 +91,13 @@ inline bool all(Mask m) {
     return true;
 }
 
-inline Doubles widened(Floats v) {
+ROLLVEX_LANE_INLINE Doubles widened(Floats v) {
     return __builtin_convertvector(v, Doubles);
 }
-inline Floats rounded(Doubles v) {
+ROLLVEX_LANE_INLINE Floats rounded(Doubles v) {
     return __builtin_convertvector(v, Floats);
 }
-inline Mask widened(FloatMask m) {
+ROLLVEX_LANE_INLINE Mask widened(FloatMask m) {
     return __builtin_convertvector(m, Mask);
 }
 

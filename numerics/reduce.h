@@ -2,6 +2,8 @@
 // worst), r as a double-double: Cody-Waite for moderate arguments, Payne-Hanek beyond.
 #pragma once
 
+#include "numerics/lanes.h"
+
 #include "numerics/bits.h"
 #include "numerics/double_double.h"
 #include "numerics/tables.h"
@@ -40,7 +42,7 @@ template <typename T> struct StepCountOf {
     T kd;
     T shifted;
 };
-template <typename T> inline StepCountOf<T> step_count(T x) {
+template <typename T> ROLLVEX_LANE_INLINE StepCountOf<T> step_count(T x) {
     const T shifted = x * table_steps_per_radian + round_magic;
     return {shifted - round_magic, shifted};
 }
@@ -60,7 +62,7 @@ inline int step_index(double shifted) {
 //   - the truncation of pi/256 (below 2^-200 times k < 2^21) and the rounding of c (below
 //     2^-127 itself) add below 2^-179: 2^-117 of r at the guard.
 // Relative error below 2^-101 in all for |r| >= fine_cancellation_guard, or exact for k = 0.
-template <typename T> inline DoubleDoubleOf<T> fine_remainder(T x, T kd) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> fine_remainder(T x, T kd) {
     const T t1 = x - kd * cody_waite_parts[0];
     const T p2 = kd * cody_waite_parts[1];
     const DoubleDoubleOf<T> s = two_sum(t1, -p2);
@@ -82,7 +84,7 @@ inline Reduced cody_waite_fine(double x) {
 // Quick Cody-Waite: pi/256 in three parts, the first two short enough that k times each is
 // exact; absolute error below 2^-95 (the last product's rounding and the third part's
 // truncation times k), so relative 2^-75 while |r| >= cancellation_guard.
-template <typename T> inline DoubleDoubleOf<T> quick_remainder(T x, T kd) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x, T kd) {
     const T t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
     const T p2 = kd * cody_waite_parts[1];     // exact
     DoubleDoubleOf<T> s2{};

@@ -2,6 +2,8 @@
 // below sincos_fast_error.
 #pragma once
 
+#include "numerics/lanes.h"
+
 #include "numerics/double_double.h"
 #include "numerics/reduce.h"
 #include "numerics/tables.h"
@@ -61,7 +63,8 @@ inline SinCosDD in_quadrant(DoubleDouble sin_v, DoubleDouble cos_v, bool complem
 // of the result for |t| <= pi/512) and the leading products exact. T is double or a lane group:
 // one evaluation, one error bound for both.
 template <typename T>
-inline SinCosOf<T> sincos_near_table_point(T s_hi, T s_lo, T c_hi, T c_lo, T th, T tl) {
+ROLLVEX_LANE_INLINE SinCosOf<T> sincos_near_table_point(T s_hi, T s_lo, T c_hi, T c_lo, T th,
+                                                        T tl) {
     const T t2 = th * th;
     // Truncation of either series below 2^-74 of the result for |t| <= pi/512.
     const T t4 = t2 * t2;

@@ -22,7 +22,7 @@ using lanes::width;
 
 constexpr double gravity = 9.8; // m/s^2, as in step_car
 
-template <typename Get> Floats floats_of(AppState* const* cars, Get get) {
+template <typename Get> ROLLVEX_LANE_INLINE Floats floats_of(AppState* const* cars, Get get) {
     Floats v{};
     for (int i = 0; i < width; ++i) {
         v[i] = get(*cars[i]);
@@ -30,7 +30,7 @@ template <typename Get> Floats floats_of(AppState* const* cars, Get get) {
     return v;
 }
 
-template <typename Get> Doubles doubles_of(AppState* const* cars, Get get) {
+template <typename Get> ROLLVEX_LANE_INLINE Doubles doubles_of(AppState* const* cars, Get get) {
     Doubles v{};
     for (int i = 0; i < width; ++i) {
         v[i] = get(*cars[i]);
@@ -38,7 +38,7 @@ template <typename Get> Doubles doubles_of(AppState* const* cars, Get get) {
     return v;
 }
 
-template <typename Get> FloatMask flags_of(AppState* const* cars, Get get) {
+template <typename Get> ROLLVEX_LANE_INLINE FloatMask flags_of(AppState* const* cars, Get get) {
     FloatMask v{};
     for (int i = 0; i < width; ++i) {
         v[i] = get(*cars[i]) ? -1 : 0;
@@ -53,7 +53,7 @@ struct TypeLanes {
     Doubles front_load_share, cornering_front, cornering_rear, rolling_resistance, drag;
 };
 
-TypeLanes types_of(AppState* const* cars) {
+ROLLVEX_LANE_INLINE TypeLanes types_of(AppState* const* cars) {
     TypeLanes t;
     t.wheelbase = floats_of(cars, [](const AppState& s) { return s.car_type.wheelbase; });
     t.cg_to_front_axle =
@@ -79,8 +79,8 @@ TypeLanes types_of(AppState* const* cars) {
 }
 
 // lateral_force of step_car in lanes.
-Floats lateral_force(const TypeLanes& type, Doubles slip, Doubles cornering, Doubles axle_load,
-                     FloatMask slipping) {
+ROLLVEX_LANE_INLINE Floats lateral_force(const TypeLanes& type, Doubles slip, Doubles cornering,
+                                         Doubles axle_load, FloatMask slipping) {
     Floats n = rounded(-(cornering * slip));
     n = n < type.lateral_limit ? n : type.lateral_limit;   // std::min(limit, n)
     n = -type.lateral_limit < n ? n : -type.lateral_limit; // std::max(-limit, n)
@@ -88,14 +88,12 @@ Floats lateral_force(const TypeLanes& type, Doubles slip, Doubles cornering, Dou
     return slipping ? force * type.slipping_grip : force;
 }
 
-Floats resistance(const TypeLanes& type, Floats speed) {
+ROLLVEX_LANE_INLINE Floats resistance(const TypeLanes& type, Floats speed) {
     const Doubles v = widened(speed);
     return rounded(-(v * type.rolling_resistance + v * lanes::abs_of(v) * type.drag));
 }
 
-} // namespace
-
-void step_cars_in_lanes(AppState* const* cars, float dt) {
+ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     const TypeLanes type = types_of(cars);
     Floats px = floats_of(cars, [](const AppState& s) { return s.car.position.x; });
     Floats py = floats_of(cars, [](const AppState& s) { return s.car.position.y; });
@@ -184,6 +182,33 @@ void step_cars_in_lanes(AppState* const* cars, float dt) {
         r.force_y = force_y[i];
         r.torque = torque[i];
     }
+}
+
+void step_baseline(AppState* const* cars, float dt) {
+    step_group(cars, dt);
+}
+
+#if ROLLVEX_LANES_AVX512
+ROLLVEX_TARGET_AVX512 void step_avx512(AppState* const* cars, float dt) {
+    step_group(cars, dt);
+}
+#endif
+
+} // namespace
+
+void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa) {
+#if ROLLVEX_LANES_AVX512
+    if (isa == lanes::Isa::avx512) {
+        step_avx512(cars, dt);
+        return;
+    }
+#endif
+    (void)isa;
+    step_baseline(cars, dt);
+}
+
+void step_cars_in_lanes(AppState* const* cars, float dt) {
+    step_cars_in_lanes(cars, dt, lanes::best_isa());
 }
 
 } // namespace rollvex

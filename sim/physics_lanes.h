@@ -9,6 +9,8 @@ namespace rollvex {
 
 // Advances the lanes::width cars (distinct states, each with its own type and switches) by dt
 // seconds, as step_car(*cars[i], dt) does each.
+// In the widest build of the lane code the processor runs; the builds give the same bits.
 void step_cars_in_lanes(AppState* const* cars, float dt);
+void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa);
 
 } // namespace rollvex

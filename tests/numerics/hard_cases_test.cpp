@@ -43,8 +43,9 @@ double computed(const HardCase& c) {
 }
 
 // The lane functions at every case, the sine and cosine cases eight at a time and the atan2
-// ones likewise (a short last group filled with its first case).
-std::vector<double> computed_in_lanes() {
+// ones likewise (a short last group filled with its first case), in the build of the lane code
+// given.
+std::vector<double> computed_in_lanes(lanes::Isa isa) {
     std::vector<double> out(std::size(hard_cases));
     std::vector<std::size_t> of_sincos, of_atan2;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -53,18 +54,19 @@ std::vector<double> computed_in_lanes() {
     for (const std::vector<std::size_t>* cases : {&of_sincos, &of_atan2}) {
         for (std::size_t g = 0; g < cases->size(); g += lanes::width) {
             const std::size_t n = std::min<std::size_t>(lanes::width, cases->size() - g);
-            lanes::Doubles a{}, b{};
+            double a[lanes::width], b[lanes::width], sin[lanes::width], cos[lanes::width],
+                angle[lanes::width];
             for (int j = 0; j < lanes::width; ++j) {
                 const HardCase& c = hard_cases[(*cases)[g + j % n]];
                 a[j] = c.a;
                 b[j] = c.b;
             }
-            const cr::SinCosLanes sc = cr::sincos(a);
-            const lanes::Doubles angle = cr::atan2(a, b);
+            cr::sincos_lanes(a, sin, cos, isa);
+            cr::atan2_lanes(a, b, angle, isa);
             for (std::size_t j = 0; j < n; ++j) {
                 const std::size_t i = (*cases)[g + j];
                 const Fn fn = hard_cases[i].fn;
-                out[i] = fn == Fn::sin ? sc.sin[j] : fn == Fn::cos ? sc.cos[j] : angle[j];
+                out[i] = fn == Fn::sin ? sin[j] : fn == Fn::cos ? cos[j] : angle[j];
             }
         }
     }
@@ -73,7 +75,12 @@ std::vector<double> computed_in_lanes() {
 
 TEST(HardCases, EachRoundsLikeMpfrAndLiesNearABoundary) {
     judge::use_double_range();
-    const std::vector<double> in_lanes = computed_in_lanes();
+    std::vector<std::vector<double>> in_lanes;
+    for (const lanes::Isa isa : lanes::every_isa) {
+        if (lanes::isa_available(isa)) {
+            in_lanes.push_back(computed_in_lanes(isa));
+        }
+    }
     for (std::size_t i = 0; i < std::size(hard_cases); ++i) {
         const HardCase& c = hard_cases[i];
         const double got = computed(c);
@@ -81,9 +88,11 @@ TEST(HardCases, EachRoundsLikeMpfrAndLiesNearABoundary) {
         const double distance = judge::boundary_distance(c.fn, c.a, c.b);
         EXPECT_TRUE(judge::same(got, want)) << judge::hex(c.a) << ", " << judge::hex(c.b) << ": "
                                             << judge::hex(got) << ", nearest " << judge::hex(want);
-        EXPECT_TRUE(judge::same(in_lanes[i], want))
-            << "in lanes " << judge::hex(c.a) << ", " << judge::hex(c.b) << ": "
-            << judge::hex(in_lanes[i]) << ", nearest " << judge::hex(want);
+        for (std::size_t isa = 0; isa < in_lanes.size(); ++isa) {
+            EXPECT_TRUE(judge::same(in_lanes[isa][i], want))
+                << "in lanes (build " << isa << ") " << judge::hex(c.a) << ", " << judge::hex(c.b)
+                << ": " << judge::hex(in_lanes[isa][i]) << ", nearest " << judge::hex(want);
+        }
         // Still a hard case: nearer to the boundary than the fast path's bound can resolve.
         EXPECT_LT(distance, 0x1p-20) << judge::hex(c.a);
     }

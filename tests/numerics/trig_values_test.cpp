@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "numerics/trig.h"
@@ -62,34 +63,48 @@ struct Checker {
             check_atan2_lanes();
         }
     }
-    // A short last group is filled with copies of its first argument.
+    // A short last group is filled with copies of its first argument; each build of the lane
+    // code the processor runs takes the group.
     void check_sincos_lanes() {
-        lanes::Doubles x{};
+        double x[lanes::width], sin[lanes::width], cos[lanes::width];
         for (int i = 0; i < lanes::width; ++i) {
             x[i] = sincos_group[i % sincos_group.size()].a;
         }
-        const cr::SinCosLanes got = cr::sincos(x);
-        for (std::size_t i = 0; i < sincos_group.size(); ++i) {
-            const Pending& p = sincos_group[i];
-            expect("lanes sin", p.a, 0, got.sin[i], p.want_a);
-            expect("lanes cos", p.a, 0, got.cos[i], p.want_b);
+        for (const lanes::Isa isa : lanes::every_isa) {
+            if (!lanes::isa_available(isa)) {
+                continue;
+            }
+            cr::sincos_lanes(x, sin, cos, isa);
+            for (std::size_t i = 0; i < sincos_group.size(); ++i) {
+                const Pending& p = sincos_group[i];
+                expect(isa_name(isa, "sin"), p.a, 0, sin[i], p.want_a);
+                expect(isa_name(isa, "cos"), p.a, 0, cos[i], p.want_b);
+            }
         }
         sincos_group.clear();
     }
     void check_atan2_lanes() {
-        lanes::Doubles y{}, x{};
+        double y[lanes::width], x[lanes::width], angle[lanes::width];
         for (int i = 0; i < lanes::width; ++i) {
             y[i] = atan2_group[i % atan2_group.size()].a;
             x[i] = atan2_group[i % atan2_group.size()].b;
         }
-        const lanes::Doubles got = cr::atan2(y, x);
-        for (std::size_t i = 0; i < atan2_group.size(); ++i) {
-            const Pending& p = atan2_group[i];
-            expect("lanes atan2", p.a, p.b, got[i], p.want_a);
+        for (const lanes::Isa isa : lanes::every_isa) {
+            if (!lanes::isa_available(isa)) {
+                continue;
+            }
+            cr::atan2_lanes(y, x, angle, isa);
+            for (std::size_t i = 0; i < atan2_group.size(); ++i) {
+                const Pending& p = atan2_group[i];
+                expect(isa_name(isa, "atan2"), p.a, p.b, angle[i], p.want_a);
+            }
         }
         atan2_group.clear();
     }
-    void expect(const char* fn, double a, double b, double got, double want) {
+    static std::string isa_name(lanes::Isa isa, const char* fn) {
+        return std::string(isa == lanes::Isa::avx512 ? "avx512 lanes " : "lanes ") + fn;
+    }
+    void expect(const std::string& fn, double a, double b, double got, double want) {
         ++checked;
         if (!judge::same(got, want)) {
             if (++failed <= 10) {

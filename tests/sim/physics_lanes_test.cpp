@@ -154,20 +154,27 @@ class LaneStep : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(LaneStep, EveryLaneIsTheScalarStepByteForByte) {
     const GroupCase& c = GetParam();
-    States scalar = c.make();
-    ASSERT_EQ(scalar.size() % lanes::width, 0u);
-    States in_lanes = scalar;
-    for (std::size_t g = 0; g < scalar.size(); g += lanes::width) {
-        AppState* group[lanes::width];
-        for (int j = 0; j < lanes::width; ++j) {
-            group[j] = &in_lanes[g + j];
+    const States start = c.make();
+    ASSERT_EQ(start.size() % lanes::width, 0u);
+    for (const lanes::Isa isa : lanes::every_isa) {
+        if (!lanes::isa_available(isa)) {
+            continue;
         }
-        for (int t = 0; t < c.ticks; ++t) {
-            step_cars_in_lanes(group, 0.01f);
+        SCOPED_TRACE(isa == lanes::Isa::avx512 ? "AVX-512 build" : "baseline build");
+        States scalar = start;
+        States in_lanes = start;
+        for (std::size_t g = 0; g < scalar.size(); g += lanes::width) {
+            AppState* group[lanes::width];
             for (int j = 0; j < lanes::width; ++j) {
-                step_car(scalar[g + j], 0.01f);
-                ASSERT_EQ(state_bytes(*group[j]), state_bytes(scalar[g + j]))
-                    << "car " << g + j << " after " << t + 1 << " steps";
+                group[j] = &in_lanes[g + j];
+            }
+            for (int t = 0; t < c.ticks; ++t) {
+                step_cars_in_lanes(group, 0.01f, isa);
+                for (int j = 0; j < lanes::width; ++j) {
+                    step_car(scalar[g + j], 0.01f);
+                    ASSERT_EQ(state_bytes(*group[j]), state_bytes(scalar[g + j]))
+                        << "car " << g + j << " after " << t + 1 << " steps";
+                }
             }
         }
     }
