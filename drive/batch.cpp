@@ -52,33 +52,38 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
     Batch& batch = *job.batch;
     const BatchInputs& in = *job.inputs;
     const std::size_t fields = batch_observation_fields();
-    for (std::size_t i = begin; i < end; ++i) {
-        AppState& car = batch.cars[i];
-        if (in.keys != nullptr && in.keys[i] >= 0) {
-            handle_key(car, static_cast<std::uint32_t>(in.keys[i])); // Esc ends nothing here
-        }
-        for (std::size_t c = 0; c < control_kinds; ++c) {
-            if (in.controls[c] != nullptr) {
-                set_control(car, static_cast<Control>(c), in.controls[c][i]);
+    constexpr auto width = static_cast<std::size_t>(lanes::width);
+    // A group of cars at a time, each step of a group while its states are still in the cache:
+    // a whole group in lanes, a shorter rest one car after another.
+    for (std::size_t first = begin; first < end; first += width) {
+        const std::size_t last = end - first < width ? end : first + width;
+        for (std::size_t i = first; i < last; ++i) {
+            AppState& car = batch.cars[i];
+            if (in.keys != nullptr && in.keys[i] >= 0) {
+                handle_key(car, static_cast<std::uint32_t>(in.keys[i])); // Esc ends nothing here
+            }
+            for (std::size_t c = 0; c < control_kinds; ++c) {
+                if (in.controls[c] != nullptr) {
+                    set_control(car, static_cast<Control>(c), in.controls[c][i]);
+                }
             }
         }
-    }
-    // The cars are independent: whole groups in lanes, the rest one by one.
-    std::size_t i = begin;
-    for (; end - i >= static_cast<std::size_t>(lanes::width); i += lanes::width) {
-        AppState* group[lanes::width];
-        for (int j = 0; j < lanes::width; ++j) {
-            group[j] = &batch.cars[i + j];
+        if (last - first == width) {
+            AppState* group[lanes::width];
+            for (std::size_t j = 0; j < width; ++j) {
+                group[j] = &batch.cars[first + j];
+            }
+            tick_in_lanes(group, job.ticks, batch.trail);
+        } else {
+            for (std::size_t i = first; i < last; ++i) {
+                tick_alone(batch.cars[i], job.ticks, batch.trail);
+            }
         }
-        tick_in_lanes(group, job.ticks, batch.trail);
-    }
-    for (; i < end; ++i) {
-        tick_alone(batch.cars[i], job.ticks, batch.trail);
-    }
-    for (i = begin; i < end; ++i) {
-        batch.ticks[i] += job.ticks;
-        if (job.observations != nullptr) {
-            write_observation(job.observations + i * fields, batch.cars[i]);
+        for (std::size_t i = first; i < last; ++i) {
+            batch.ticks[i] += job.ticks;
+            if (job.observations != nullptr) {
+                write_observation(job.observations + i * fields, batch.cars[i]);
+            }
         }
     }
 }
