@@ -12,9 +12,10 @@
 // cross the dispatch.
 #define ROLLVEX_LANE_INLINE [[gnu::always_inline]] inline
 
-// The wider build: x86-64 ELF targets (MinGW's GCC does not align the stack for 64-byte
-// spills, and other targets have no such units).
-#if defined(__x86_64__) && defined(__ELF__)
+// The wider build: GCC on x86-64 ELF targets. MinGW's GCC does not align the stack for 64-byte
+// spills, Clang refuses to pass a group from an AVX-512 function to an inlined one without the
+// attribute, and other targets have no such units.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define ROLLVEX_LANES_AVX512 1
 #define ROLLVEX_TARGET_AVX512 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]]
 #else
