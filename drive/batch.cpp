@@ -122,70 +122,63 @@ std::size_t batch_observation_fields() {
 
 namespace {
 
-// Where each field of the table lies in a state, as a byte offset: found once through the
-// table's accessors, so that writing a row takes no call per field.
+// Where each field of the table lies in a state, as a byte offset, and its column in the row,
+// grouped by kind: found once through the table's accessors, so that writing a row takes no
+// call and no choice per field.
 struct FieldPlace {
+    std::size_t column;
     std::size_t offset;
-    FieldKind kind;
 };
 
-std::vector<FieldPlace> field_places() {
+struct RowPlan {
+    std::vector<FieldPlace> singles, doubles, flags, counts;
+};
+
+RowPlan row_plan() {
     static AppState probe; // only its addresses are used
     const char* base = reinterpret_cast<const char*>(&probe);
-    std::vector<FieldPlace> places;
+    const auto offset = [&](const void* at) {
+        return static_cast<std::size_t>(static_cast<const char*>(at) - base);
+    };
+    RowPlan plan;
     for (std::size_t i = 0; i < state_field_count; ++i) {
         const StateField& f = state_fields[i];
-        const void* at = nullptr;
         switch (f.kind) {
         case FieldKind::single:
-            at = f.single(probe);
+            plan.singles.push_back({i, offset(f.single(probe))});
             break;
         case FieldKind::double_precision:
-            at = f.double_precision(probe);
+            plan.doubles.push_back({i, offset(f.double_precision(probe))});
             break;
         case FieldKind::flag:
-            at = f.flag(probe);
+            plan.flags.push_back({i, offset(f.flag(probe))});
             break;
         case FieldKind::count:
-            at = f.count(probe);
+            plan.counts.push_back({i, offset(f.count(probe))});
             break;
         }
-        places.push_back({static_cast<std::size_t>(static_cast<const char*>(at) - base), f.kind});
     }
-    return places;
+    return plan;
+}
+
+template <typename T>
+void write_fields(double* out, const char* state, const std::vector<FieldPlace>& places) {
+    for (const FieldPlace& p : places) {
+        T v;
+        std::memcpy(&v, state + p.offset, sizeof v);
+        out[p.column] = static_cast<double>(v); // a bool as 0 or 1
+    }
 }
 
 } // namespace
 
 void write_observation(double* out, const AppState& state) {
-    static const std::vector<FieldPlace> places = field_places();
+    static const RowPlan plan = row_plan();
     const char* base = reinterpret_cast<const char*>(&state);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const char* at = base + places[i].offset;
-        switch (places[i].kind) {
-        case FieldKind::single: {
-            float v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = static_cast<double>(v);
-            break;
-        }
-        case FieldKind::double_precision:
-            std::memcpy(&out[i], at, sizeof(double));
-            break;
-        case FieldKind::flag: {
-            bool v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = v ? 1.0 : 0.0;
-            break;
-        }
-        case FieldKind::count: {
-            std::size_t v;
-            std::memcpy(&v, at, sizeof v);
-            out[i] = static_cast<double>(v);
-            break;
-        }
-        }
-    }
+    write_fields<float>(out, base, plan.singles);
+    write_fields<double>(out, base, plan.doubles);
+    write_fields<bool>(out, base, plan.flags);
+    write_fields<std::size_t>(out, base, plan.counts);
 }
 
 } // namespace rollvex
