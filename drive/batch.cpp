@@ -53,8 +53,9 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
     const BatchInputs& in = *job.inputs;
     const std::size_t fields = batch_observation_fields();
     constexpr auto width = static_cast<std::size_t>(lanes::width);
+    static const bool in_lanes = lanes_step_faster();
     // A group of cars at a time, each step of a group while its states are still in the cache:
-    // a whole group in lanes, a shorter rest one car after another.
+    // a whole group in lanes where that is faster, a shorter rest one car after another.
     for (std::size_t first = begin; first < end; first += width) {
         const std::size_t last = end - first < width ? end : first + width;
         for (std::size_t i = first; i < last; ++i) {
@@ -68,7 +69,7 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
                 }
             }
         }
-        if (last - first == width) {
+        if (in_lanes && last - first == width) {
             AppState* group[lanes::width];
             for (std::size_t j = 0; j < width; ++j) {
                 group[j] = &batch.cars[first + j];

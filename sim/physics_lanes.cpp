@@ -207,6 +207,10 @@ void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa) {
     step_baseline(cars, dt);
 }
 
+bool lanes_step_faster() {
+    return lanes::best_isa() == lanes::Isa::avx512;
+}
+
 void step_cars_in_lanes(AppState* const* cars, float dt) {
     step_cars_in_lanes(cars, dt, lanes::best_isa());
 }
