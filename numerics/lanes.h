@@ -75,21 +75,19 @@ ROLLVEX_LANE_INLINE Doubles negated_if(Mask m, Doubles v) {
     return from_bits(to_bits(v) ^ (__builtin_bit_cast(Bits, m) & (Bits{} + 0x8000000000000000u)));
 }
 
+// Whether any lane, or every lane, is set: halves folded onto each other in the vector units
+// (three shuffles), then one lane read, in place of a test of each lane.
+ROLLVEX_LANE_INLINE Mask folded_or(Mask m) {
+    static_assert(width == 8, "the folds are written for eight lanes");
+    m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
+    m |= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
+    return m | __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1);
+}
 ROLLVEX_LANE_INLINE bool any(Mask m) {
-    for (int i = 0; i < width; ++i) {
-        if (m[i] != 0) {
-            return true;
-        }
-    }
-    return false;
+    return folded_or(m)[0] != 0;
 }
 ROLLVEX_LANE_INLINE bool all(Mask m) {
-    for (int i = 0; i < width; ++i) {
-        if (m[i] == 0) {
-            return false;
-        }
-    }
-    return true;
+    return folded_or(~m)[0] == 0;
 }
 
 ROLLVEX_LANE_INLINE Doubles widened(Floats v) {

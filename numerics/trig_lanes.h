@@ -95,11 +95,13 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
     const Doubles factor = finer ? splat(rounding_factor_2_90) : splat(rounding_factor_2_64);
     const Mask done = ~scalar & (tiny | (decided(sin_v, factor) & decided(cos_v, factor)));
     SinCosLanes out{tiny ? x : sin_v.hi, cos_is_one ? splat(1.0) : cos_v.hi};
-    for (int i = 0; i < width; ++i) {
-        if (done[i] == 0) {
-            const SinCos one = cr::sincos(x[i]);
-            out.sin[i] = one.sin;
-            out.cos[i] = one.cos;
+    if (!lanes::all(done)) {
+        for (int i = 0; i < width; ++i) {
+            if (done[i] == 0) {
+                const SinCos one = cr::sincos(x[i]);
+                out.sin[i] = one.sin;
+                out.cos[i] = one.cos;
+            }
         }
     }
     return out;
@@ -148,9 +150,11 @@ ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
 
     const Mask done = ~scalar & (y_zero | decided(angle, splat(rounding_factor_2_64)));
     Doubles out = y_zero ? negated_if(yn, xn ? splat(pi_dd.hi) : splat(0.0)) : angle.hi;
-    for (int j = 0; j < width; ++j) {
-        if (done[j] == 0) {
-            out[j] = cr::atan2(y[j], x[j]);
+    if (!lanes::all(done)) {
+        for (int j = 0; j < width; ++j) {
+            if (done[j] == 0) {
+                out[j] = cr::atan2(y[j], x[j]);
+            }
         }
     }
     return out;
