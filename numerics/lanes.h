@@ -6,21 +6,19 @@
 
 #include <cstdint>
 
-// Every function that takes or returns a lane group is inlined into its caller: the lane code
-// is built once for the baseline and once for AVX-512 (chosen at run time), and a group passes
-// between functions built for different instruction sets in different places. Only pointers
-// cross the dispatch.
+// Every function that takes or returns a lane group is inlined into its caller, so that a
+// group never passes between functions (its registers differ with the instruction set).
 #define ROLLVEX_LANE_INLINE [[gnu::always_inline]] inline
 
-// The wider build: GCC on x86-64 ELF targets. MinGW's GCC does not align the stack for 64-byte
-// spills, Clang refuses to pass a group from an AVX-512 function to an inlined one without the
-// attribute, and other targets have no such units.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// The lane code is built for the target's baseline, and where the build defines
+// ROLLVEX_LANES_AVX512_BUILD (GCC on x86-64 ELF targets, numerics/CMakeLists.txt) once more in
+// translation units of their own for AVX-512, chosen at run time. Only pointers cross between
+// the two. MinGW's GCC does not align the stack for 64-byte spills, and other targets have no
+// such units.
+#ifdef ROLLVEX_LANES_AVX512_BUILD
 #define ROLLVEX_LANES_AVX512 1
-#define ROLLVEX_TARGET_AVX512 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]]
 #else
 #define ROLLVEX_LANES_AVX512 0
-#define ROLLVEX_TARGET_AVX512
 #endif
 
 namespace rollvex::lanes {

@@ -1,8 +1,6 @@
-// The lane functions behind pointers, built for the baseline and for AVX-512, and which of
-// the two the processor runs.
+// The lane functions behind pointers in the baseline build, the choice of the AVX-512 build
+// (trig_lanes_avx512.cpp) where the processor has it, and which builds it can run.
 #include "numerics/trig_lanes.h"
-
-#include <cstring>
 
 namespace rollvex {
 
@@ -29,44 +27,20 @@ namespace cr {
 
 namespace {
 
-ROLLVEX_LANE_INLINE lanes::Doubles loaded(const double* v) {
-    lanes::Doubles out;
-    std::memcpy(&out, v, sizeof out);
-    return out;
-}
-
-ROLLVEX_LANE_INLINE void stored(double* to, lanes::Doubles v) {
-    std::memcpy(to, &v, sizeof v);
-}
-
 void sincos_baseline(const double* x, double* sin, double* cos) {
-    const SinCosLanes sc = sincos(loaded(x));
-    stored(sin, sc.sin);
-    stored(cos, sc.cos);
+    detail::sincos_of_array(x, sin, cos);
 }
 
 void atan2_baseline(const double* y, const double* x, double* angle) {
-    stored(angle, atan2(loaded(y), loaded(x)));
+    detail::atan2_of_array(y, x, angle);
 }
-
-#if ROLLVEX_LANES_AVX512
-ROLLVEX_TARGET_AVX512 void sincos_avx512(const double* x, double* sin, double* cos) {
-    const SinCosLanes sc = sincos(loaded(x));
-    stored(sin, sc.sin);
-    stored(cos, sc.cos);
-}
-
-ROLLVEX_TARGET_AVX512 void atan2_avx512(const double* y, const double* x, double* angle) {
-    stored(angle, atan2(loaded(y), loaded(x)));
-}
-#endif
 
 } // namespace
 
 void sincos_lanes(const double* x, double* sin, double* cos, lanes::Isa isa) {
 #if ROLLVEX_LANES_AVX512
     if (isa == lanes::Isa::avx512) {
-        sincos_avx512(x, sin, cos);
+        detail::sincos_lanes_avx512(x, sin, cos);
         return;
     }
 #endif
@@ -77,7 +51,7 @@ void sincos_lanes(const double* x, double* sin, double* cos, lanes::Isa isa) {
 void atan2_lanes(const double* y, const double* x, double* angle, lanes::Isa isa) {
 #if ROLLVEX_LANES_AVX512
     if (isa == lanes::Isa::avx512) {
-        atan2_avx512(y, x, angle);
+        detail::atan2_lanes_avx512(y, x, angle);
         return;
     }
 #endif

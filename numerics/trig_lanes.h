@@ -5,6 +5,8 @@
 // lane's result is the scalar function's, bit for bit, for every argument.
 #pragma once
 
+#include <cstring>
+
 #include "numerics/atan_eval.h"
 #include "numerics/bits.h"
 #include "numerics/lanes.h"
@@ -169,5 +171,29 @@ using lane_detail::sincos;
 // benchmarks of either build).
 void sincos_lanes(const double* x, double* sin, double* cos, lanes::Isa isa);
 void atan2_lanes(const double* y, const double* x, double* angle, lanes::Isa isa);
+
+namespace detail {
+
+// The bodies of those, for each build's translation unit.
+ROLLVEX_LANE_INLINE void sincos_of_array(const double* x, double* sin, double* cos) {
+    lanes::Doubles v;
+    std::memcpy(&v, x, sizeof v);
+    const SinCosLanes sc = sincos(v);
+    std::memcpy(sin, &sc.sin, sizeof sc.sin);
+    std::memcpy(cos, &sc.cos, sizeof sc.cos);
+}
+ROLLVEX_LANE_INLINE void atan2_of_array(const double* y, const double* x, double* angle) {
+    lanes::Doubles vy, vx;
+    std::memcpy(&vy, y, sizeof vy);
+    std::memcpy(&vx, x, sizeof vx);
+    const lanes::Doubles a = atan2(vy, vx);
+    std::memcpy(angle, &a, sizeof a);
+}
+
+// The AVX-512 build (trig_lanes_avx512.cpp).
+void sincos_lanes_avx512(const double* x, double* sin, double* cos);
+void atan2_lanes_avx512(const double* y, const double* x, double* angle);
+
+} // namespace detail
 
 } // namespace rollvex::cr
