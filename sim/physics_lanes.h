@@ -14,9 +14,9 @@ void step_cars_in_lanes(AppState* const* cars, float dt);
 void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa);
 
 // Whether a group is stepped faster in lanes than car by car on this processor: only in the
-// AVX-512 build, where a group of eight doubles fills one register. The baseline and AVX2 builds
-// split each group over several registers and spill; measured there, a car-step in lanes took
-// 1.1 to 5 times step_car's.
+// AVX-512 build, where a group of eight doubles fills one register. The baseline build splits
+// each group into narrower pieces and spills; measured, a car-step there took 1.2 to 4.7 times
+// step_car's.
 bool lanes_step_faster();
 
 } // namespace rollvex
