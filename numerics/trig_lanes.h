@@ -47,6 +47,33 @@ ROLLVEX_LANE_INLINE DoubleDoubles splat_pair(DoubleDouble v) {
     return {lanes::splat(v.hi), lanes::splat(v.lo)};
 }
 
+// The table entries of each lane's index, as columns: each entry's four doubles in one load,
+// then the rows turned into columns by shuffles (fewer than inserting each double).
+struct TableColumns {
+    Doubles sin_hi, sin_lo, cos_hi, cos_lo;
+};
+ROLLVEX_LANE_INLINE TableColumns sincos_table_columns(Bits index) {
+    static_assert(width == 8 && sizeof(SinCosEntry) == 4 * sizeof(double), "eight rows of four");
+    typedef double Row __attribute__((vector_size(4 * sizeof(double))));
+    Row row[width];
+    for (int i = 0; i < width; ++i) {
+        std::memcpy(&row[i], &sincos_table[index[i]], sizeof(Row));
+    }
+    // Pairs of rows, then the sines and the cosines of four rows, then of all eight.
+    const Doubles r01 = __builtin_shufflevector(row[0], row[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Doubles r23 = __builtin_shufflevector(row[2], row[3], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Doubles r45 = __builtin_shufflevector(row[4], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Doubles r67 = __builtin_shufflevector(row[6], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Doubles sin03 = __builtin_shufflevector(r01, r23, 0, 4, 8, 12, 1, 5, 9, 13);
+    const Doubles cos03 = __builtin_shufflevector(r01, r23, 2, 6, 10, 14, 3, 7, 11, 15);
+    const Doubles sin47 = __builtin_shufflevector(r45, r67, 0, 4, 8, 12, 1, 5, 9, 13);
+    const Doubles cos47 = __builtin_shufflevector(r45, r67, 2, 6, 10, 14, 3, 7, 11, 15);
+    return {__builtin_shufflevector(sin03, sin47, 0, 1, 2, 3, 8, 9, 10, 11),
+            __builtin_shufflevector(sin03, sin47, 4, 5, 6, 7, 12, 13, 14, 15),
+            __builtin_shufflevector(cos03, cos47, 0, 1, 2, 3, 8, 9, 10, 11),
+            __builtin_shufflevector(cos03, cos47, 4, 5, 6, 7, 12, 13, 14, 15)};
+}
+
 // The rounding test of each lane (rounding_test.h).
 ROLLVEX_LANE_INLINE Mask decided(DoubleDoubles v, Doubles factor) {
     return v.hi == v.hi + v.lo * factor;
@@ -76,15 +103,9 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
     m = complement ? 128u - m : m;
     const Doubles th = negated_if(complement, r.hi);
     const Doubles tl = negated_if(complement, r.lo);
-    Doubles s_hi, s_lo, c_hi, c_lo;
-    for (int i = 0; i < width; ++i) {
-        const SinCosEntry& e = sincos_table[m[i]];
-        s_hi[i] = e.sin_hi;
-        s_lo[i] = e.sin_lo;
-        c_hi[i] = e.cos_hi;
-        c_lo[i] = e.cos_lo;
-    }
-    const SinCosOf<Doubles> v = sincos_near_table_point(s_hi, s_lo, c_hi, c_lo, th, tl);
+    const TableColumns e = sincos_table_columns(m);
+    const SinCosOf<Doubles> v =
+        sincos_near_table_point(e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo, th, tl);
     // Back from the complement, then turned by the quadrant: the two swaps of sine and cosine
     // cancel; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
     const Mask swap = complement ^ as_mask((quadrant & 1u) != 0u);
