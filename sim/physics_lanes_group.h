@@ -7,6 +7,10 @@
 // signed zeros.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 #include "numerics/trig_lanes.h"
 #include "sim/state.h"
 
@@ -51,6 +55,62 @@ template <typename Get> ROLLVEX_LANE_INLINE FloatMask flags_of(AppState* const* 
         v[i] = get(*cars[i]) ? -1 : 0;
     }
     return v;
+}
+
+// An 8 x 8 block of floats turned over: rows become columns. Three rounds of shuffles that
+// interleave pairs, in place of a float inserted at a time.
+ROLLVEX_LANE_INLINE void transpose(Floats (&m)[width]) {
+    static_assert(width == 8, "the rounds are written for eight lanes");
+    Floats t[width];
+    for (int i = 0; i < width; i += 2) {
+        t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    Floats u[width];
+    for (int i = 0; i < width; i += 4) {
+        for (int j = 0; j < 2; ++j) {
+            u[i + 2 * j] =
+                __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + 2 * j + 1] =
+                __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        m[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The first eight floats of each car: position, velocity, heading, yaw rate, steering angle
+// and throttle, in that order, a column each.
+static_assert(std::is_trivially_copyable_v<Car> && offsetof(Car, position) == 0 &&
+                  offsetof(Car, velocity) == 8 && offsetof(Car, heading) == 16 &&
+                  offsetof(Car, angular_velocity) == 20 && offsetof(Car, steer_angle) == 24 &&
+                  offsetof(Car, throttle) == 28,
+              "the car's first eight floats");
+enum CarColumn {
+    pos_x,
+    pos_y,
+    vel_x,
+    vel_y,
+    heading_column,
+    omega_column,
+    steer_column,
+    throttle_column
+};
+
+ROLLVEX_LANE_INLINE void load_cars(AppState* const* cars, Floats (&columns)[width]) {
+    for (int i = 0; i < width; ++i) {
+        std::memcpy(&columns[i], &cars[i]->car, sizeof(Floats));
+    }
+    transpose(columns);
+}
+
+ROLLVEX_LANE_INLINE void store_cars(AppState* const* cars, Floats (&columns)[width]) {
+    transpose(columns);
+    for (int i = 0; i < width; ++i) {
+        std::memcpy(static_cast<void*>(&cars[i]->car), &columns[i], sizeof(Floats));
+    }
 }
 
 // Each car's type, as lanes.
@@ -102,14 +162,16 @@ ROLLVEX_LANE_INLINE Floats resistance(const TypeLanes& type, Floats speed) {
 
 ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     const TypeLanes type = types_of(cars);
-    Floats px = floats_of(cars, [](const AppState& s) { return s.car.position.x; });
-    Floats py = floats_of(cars, [](const AppState& s) { return s.car.position.y; });
-    Floats vx = floats_of(cars, [](const AppState& s) { return s.car.velocity.x; });
-    Floats vy = floats_of(cars, [](const AppState& s) { return s.car.velocity.y; });
-    Floats heading = floats_of(cars, [](const AppState& s) { return s.car.heading; });
-    Floats omega = floats_of(cars, [](const AppState& s) { return s.car.angular_velocity; });
-    const Floats steer = floats_of(cars, [](const AppState& s) { return s.car.steer_angle; });
-    const Floats throttle = floats_of(cars, [](const AppState& s) { return s.car.throttle; });
+    Floats car[width];
+    load_cars(cars, car);
+    Floats px = car[pos_x];
+    Floats py = car[pos_y];
+    Floats vx = car[vel_x];
+    Floats vy = car[vel_y];
+    Floats heading = car[heading_column];
+    Floats omega = car[omega_column];
+    const Floats steer = car[steer_column];
+    const Floats throttle = car[throttle_column];
     const Floats brake = floats_of(cars, [](const AppState& s) { return s.car.brake; });
     const FloatMask front_slip = flags_of(cars, [](const AppState& s) { return s.front_slip; });
     const FloatMask rear_slip = flags_of(cars, [](const AppState& s) { return s.rear_slip; });
@@ -170,13 +232,7 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     heading += dt * omega;
 
     for (int i = 0; i < width; ++i) {
-        AppState& state = *cars[i];
-        Car& car = state.car;
-        car.position = {px[i], py[i]};
-        car.velocity = {vx[i], vy[i]};
-        car.heading = heading[i];
-        car.angular_velocity = omega[i];
-        StepReport& r = state.report;
+        StepReport& r = cars[i]->report;
         r.forward_speed = u[i];
         r.lateral_speed = w[i];
         r.yaw_angle = yaw[i];
@@ -189,6 +245,14 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
         r.force_y = force_y[i];
         r.torque = torque[i];
     }
+    // The steering angle and the throttle go back as they came.
+    car[pos_x] = px;
+    car[pos_y] = py;
+    car[vel_x] = vx;
+    car[vel_y] = vy;
+    car[heading_column] = heading;
+    car[omega_column] = omega;
+    store_cars(cars, car);
 }
 
 } // namespace
