@@ -17,6 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "numerics/trig.h"
 #include "sim/physics.h"
+#include "sim/physics_lanes.h"
 #include "sim/tick.h"
 
 using namespace rollvex;
@@ -54,6 +55,34 @@ BENCHMARK_CAPTURE(BM_StepCar, straight, Drive::straight)->Name("BM_StepCar/strai
 BENCHMARK_CAPTURE(BM_StepCar, steered, Drive::steered)->Name("BM_StepCar/steered");
 BENCHMARK_CAPTURE(BM_StepCar, full_lock, Drive::full_lock)->Name("BM_StepCar/full_lock");
 BENCHMARK_CAPTURE(BM_StepCar, drift, Drive::drift)->Name("BM_StepCar/drift");
+
+// A group of lanes::width cars of one drive, each a few seconds further along it, so that the
+// lanes hold different states; one iteration steps the whole group.
+void BM_StepLanes(benchmark::State& bench, Drive drive) {
+    std::vector<std::unique_ptr<AppState>> cars;
+    std::vector<Car> settled;
+    AppState* group[lanes::width];
+    for (int j = 0; j < lanes::width; ++j) {
+        cars.push_back(driven_state(drive, 3000 + 37 * j));
+        settled.push_back(cars.back()->car);
+        group[j] = cars.back().get();
+    }
+    int steps = 0;
+    for (auto _ : bench) {
+        if (++steps == steps_between_restores) {
+            steps = 0;
+            for (int j = 0; j < lanes::width; ++j) {
+                cars[j]->car = settled[j];
+            }
+        }
+        step_cars_in_lanes(group, tick_seconds);
+        benchmark::DoNotOptimize(cars[0]->car);
+    }
+}
+BENCHMARK_CAPTURE(BM_StepLanes, straight, Drive::straight)->Name("BM_StepLanes/straight");
+BENCHMARK_CAPTURE(BM_StepLanes, steered, Drive::steered)->Name("BM_StepLanes/steered");
+BENCHMARK_CAPTURE(BM_StepLanes, full_lock, Drive::full_lock)->Name("BM_StepLanes/full_lock");
+BENCHMARK_CAPTURE(BM_StepLanes, drift, Drive::drift)->Name("BM_StepLanes/drift");
 
 void BM_Tick(benchmark::State& bench) {
     time_drive(bench, Drive::full_lock, [](AppState& state) {
@@ -220,6 +249,21 @@ void print_ratios(const std::map<std::string, double>& times) {
             if (libm != times.end() && libm->second > 0) {
                 line(base + " correct / libm", time / libm->second);
             }
+        }
+    }
+    // One car-step in lanes against step_car; the batch's aim, twice NumPy's 17.3 M car-steps/s
+    // on one thread, leaves about 29 ns a car-step.
+    constexpr double car_step_aim_ns = 29.0;
+    for (const char* drive : {"straight", "steered", "full_lock", "drift"}) {
+        const auto lanes_time = times.find(std::string("BM_StepLanes/") + drive);
+        const auto scalar = times.find(std::string("BM_StepCar/") + drive);
+        if (lanes_time != times.end() && scalar != times.end() && scalar->second > 0) {
+            const double per_car = lanes_time->second / lanes::width;
+            std::printf("%-40s %6.1f ns a car-step, %.2f of step_car's %.1f ns  (aim <= %.0f ns) "
+                        "%s\n",
+                        (std::string("BM_StepLanes ") + drive).c_str(), per_car,
+                        per_car / scalar->second, scalar->second, car_step_aim_ns,
+                        per_car <= car_step_aim_ns ? "met" : "MISSED");
         }
     }
     const auto straight = times.find("BM_StepCar/straight");

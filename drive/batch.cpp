@@ -1,11 +1,14 @@
-// The batch's cars in one array, each worker stepping a contiguous run of them.
+// The batch's cars in one array, each worker stepping a contiguous run of them, in groups of
+// lanes where the run has whole groups.
 #include "drive/batch.h"
 
 #include <cstring>
 #include <new>
 
 #include "controls/keys.h"
+#include "numerics/lanes.h"
 #include "sim/physics.h"
+#include "sim/physics_lanes.h"
 #include "sim/state_fields.h"
 #include "sim/tick.h"
 
@@ -20,31 +23,68 @@ struct StepJob {
     double* observations;
 };
 
+// The ticks of one car, one step after another.
+void tick_alone(AppState& car, std::uint64_t ticks, bool trail) {
+    for (std::uint64_t t = 0; t < ticks; ++t) {
+        if (trail) {
+            tick(car);
+        } else {
+            step_car(car, tick_seconds);
+        }
+    }
+}
+
+// The ticks of lanes::width cars in lanes; each car's trail point as tick() appends it.
+void tick_in_lanes(AppState* const* group, std::uint64_t ticks, bool trail) {
+    for (std::uint64_t t = 0; t < ticks; ++t) {
+        step_cars_in_lanes(group, tick_seconds);
+        if (trail) {
+            for (int j = 0; j < lanes::width; ++j) {
+                const Car& c = group[j]->car;
+                trail_append(group[j]->trail, TrailPoint{c.position.x, c.position.y});
+            }
+        }
+    }
+}
+
 void step_cars(void* context, std::size_t begin, std::size_t end) {
     const StepJob& job = *static_cast<const StepJob*>(context);
     Batch& batch = *job.batch;
     const BatchInputs& in = *job.inputs;
     const std::size_t fields = batch_observation_fields();
-    for (std::size_t i = begin; i < end; ++i) {
-        AppState& car = batch.cars[i];
-        if (in.keys != nullptr && in.keys[i] >= 0) {
-            handle_key(car, static_cast<std::uint32_t>(in.keys[i])); // Esc ends nothing here
-        }
-        for (std::size_t c = 0; c < control_kinds; ++c) {
-            if (in.controls[c] != nullptr) {
-                set_control(car, static_cast<Control>(c), in.controls[c][i]);
+    constexpr auto width = static_cast<std::size_t>(lanes::width);
+    static const bool in_lanes = lanes_step_faster();
+    // A group of cars at a time, each step of a group while its states are still in the cache:
+    // a whole group in lanes where that is faster, a shorter rest one car after another.
+    for (std::size_t first = begin; first < end; first += width) {
+        const std::size_t last = end - first < width ? end : first + width;
+        for (std::size_t i = first; i < last; ++i) {
+            AppState& car = batch.cars[i];
+            if (in.keys != nullptr && in.keys[i] >= 0) {
+                handle_key(car, static_cast<std::uint32_t>(in.keys[i])); // Esc ends nothing here
+            }
+            for (std::size_t c = 0; c < control_kinds; ++c) {
+                if (in.controls[c] != nullptr) {
+                    set_control(car, static_cast<Control>(c), in.controls[c][i]);
+                }
             }
         }
-        for (std::uint64_t t = 0; t < job.ticks; ++t) {
-            if (batch.trail) {
-                tick(car);
-            } else {
-                step_car(car, tick_seconds);
+        if (in_lanes && last - first == width) {
+            AppState* group[lanes::width];
+            for (std::size_t j = 0; j < width; ++j) {
+                group[j] = &batch.cars[first + j];
+            }
+            tick_in_lanes(group, job.ticks, batch.trail);
+        } else {
+            for (std::size_t i = first; i < last; ++i) {
+                tick_alone(batch.cars[i], job.ticks, batch.trail);
             }
         }
-        batch.ticks[i] += job.ticks;
-        if (job.observations != nullptr) {
-            write_observation(job.observations + i * fields, car);
+        for (std::size_t i = first; i < last; ++i) {
+            batch.ticks[i] += job.ticks;
+            if (job.observations != nullptr) {
+                write_observation(job.observations + i * fields, batch.cars[i]);
+            }
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numerics/lanes.h"
+
 namespace rollvex::cr::detail {
 
 inline std::uint64_t to_bits(double x) {
@@ -17,6 +19,12 @@ inline double from_bits(std::uint64_t b) {
     std::memcpy(&x, &b, sizeof x);
     return x;
 }
+
+// The same for lane groups, so that an evaluation written once for T = double or a group finds
+// both.
+using lanes::abs_of;
+using lanes::from_bits;
+using lanes::to_bits;
 
 constexpr std::uint64_t sign_mask = 0x8000000000000000u;
 constexpr std::uint64_t exponent_mask = 0x7ff0000000000000u;

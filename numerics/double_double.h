@@ -1,49 +1,54 @@
 // Exact sums and products of doubles and the double-double numbers built from them. Products
-// split each factor in halves (Veltkamp), so nothing depends on a fused multiply-add.
+// split each factor in halves (Veltkamp), so nothing depends on a fused multiply-add. Each step
+// is written once for a double and for a group of doubles in lanes (numerics/lanes.h): the
+// operations are the same IEEE ones lane by lane.
 #pragma once
+
+#include "numerics/lanes.h"
 
 namespace rollvex::cr::detail {
 
-// hi + lo with |lo| <= ulp(hi)/2.
-struct DoubleDouble {
-    double hi;
-    double lo;
+// hi + lo with |lo| <= ulp(hi)/2; T is double or a lane group of doubles.
+template <typename T> struct DoubleDoubleOf {
+    T hi;
+    T lo;
 };
+using DoubleDouble = DoubleDoubleOf<double>;
 
 // -v, exact.
-inline DoubleDouble negated(DoubleDouble v) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> negated(DoubleDoubleOf<T> v) {
     return {-v.hi, -v.lo};
 }
 
 // a + b = s + e exactly, any a and b (Knuth).
-inline DoubleDouble two_sum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    const double e = (a - (s - bb)) + (b - bb);
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> two_sum(T a, T b) {
+    const T s = a + b;
+    const T bb = s - a;
+    const T e = (a - (s - bb)) + (b - bb);
     return {s, e};
 }
 
 // a + b = s + e exactly when |a| >= |b| or a == 0 (Dekker).
-inline DoubleDouble fast_two_sum(double a, double b) {
-    const double s = a + b;
-    const double e = b - (s - a);
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> fast_two_sum(T a, T b) {
+    const T s = a + b;
+    const T e = b - (s - a);
     return {s, e};
 }
 
 // a = hi + lo with hi holding the top 26 bits; |a| < 2^995 so that the scaled copy is finite.
-inline DoubleDouble split(double a) {
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> split(T a) {
     constexpr double splitter = 134217729.0; // 2^27 + 1
-    const double c = splitter * a;
-    const double hi = c - (c - a);
+    const T c = splitter * a;
+    const T hi = c - (c - a);
     return {hi, a - hi};
 }
 
 // a * b = p + e exactly, for products and halves that neither overflow nor underflow.
-inline DoubleDouble two_prod(double a, double b) {
-    const double p = a * b;
-    const DoubleDouble as = split(a);
-    const DoubleDouble bs = split(b);
-    const double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> two_prod(T a, T b) {
+    const T p = a * b;
+    const DoubleDoubleOf<T> as = split(a);
+    const DoubleDoubleOf<T> bs = split(b);
+    const T e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
     return {p, e};
 }
 
@@ -55,9 +60,10 @@ inline DoubleDouble dd_mul(DoubleDouble a, DoubleDouble b) {
 }
 
 // Sum of two double-doubles, relative error below 2^-103 when no cancellation halves the sum.
-inline DoubleDouble dd_add(DoubleDouble a, DoubleDouble b) {
-    const DoubleDouble s = two_sum(a.hi, b.hi);
-    const double lo = s.lo + (a.lo + b.lo);
+template <typename T>
+ROLLVEX_LANE_INLINE DoubleDoubleOf<T> dd_add(DoubleDoubleOf<T> a, DoubleDoubleOf<T> b) {
+    const DoubleDoubleOf<T> s = two_sum(a.hi, b.hi);
+    const T lo = s.lo + (a.lo + b.lo);
     return fast_two_sum(s.hi, lo);
 }
 

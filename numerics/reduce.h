@@ -2,6 +2,8 @@
 // worst), r as a double-double: Cody-Waite for moderate arguments, Payne-Hanek beyond.
 #pragma once
 
+#include "numerics/lanes.h"
+
 #include "numerics/bits.h"
 #include "numerics/double_double.h"
 #include "numerics/tables.h"
@@ -34,15 +36,18 @@ constexpr double cancellation_guard = 0x1p-20;
 // (the exhaustive check sends none to the slow path), and of the doubles about one in 2^54.
 constexpr double fine_cancellation_guard = 0x1p-62;
 
-// k = round(x 256/pi) as a double and mod 512.
-struct StepCount {
-    double kd;
-    int k;
+// k = round(x 256/pi) as a double, and the shifted sum whose low bits hold k mod 512 in two's
+// complement. T is double or a lane group, here and in the remainders below.
+template <typename T> struct StepCountOf {
+    T kd;
+    T shifted;
 };
-inline StepCount step_count(double x) {
-    const double shifted = x * table_steps_per_radian + round_magic;
-    // The low bits of the shifted sum hold k in two's complement.
-    return {shifted - round_magic, static_cast<int>(to_bits(shifted) & 511)};
+template <typename T> ROLLVEX_LANE_INLINE StepCountOf<T> step_count(T x) {
+    const T shifted = x * table_steps_per_radian + round_magic;
+    return {shifted - round_magic, shifted};
+}
+inline int step_index(double shifted) {
+    return static_cast<int>(to_bits(shifted) & 511);
 }
 
 // Fine Cody-Waite: x - k (parts[0] + parts[1]) exactly, then k times three further parts of
@@ -57,37 +62,50 @@ inline StepCount step_count(double x) {
 //   - the truncation of pi/256 (below 2^-200 times k < 2^21) and the rounding of c (below
 //     2^-127 itself) add below 2^-179: 2^-117 of r at the guard.
 // Relative error below 2^-101 in all for |r| >= fine_cancellation_guard, or exact for k = 0.
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> fine_remainder(T x, T kd) {
+    const T t1 = x - kd * cody_waite_parts[0];
+    const T p2 = kd * cody_waite_parts[1];
+    const DoubleDoubleOf<T> s = two_sum(t1, -p2);
+    const T a = kd * cody_waite_fine_parts[0];
+    const T b = kd * cody_waite_fine_parts[1];
+    const T c = kd * cody_waite_fine_parts[2];
+    const DoubleDoubleOf<T> u = two_sum(s.hi, -a);
+    const DoubleDoubleOf<T> v = two_sum(u.hi, -b);
+    return fast_two_sum(v.hi, ((s.lo + u.lo) + v.lo) - c);
+}
+
 inline Reduced cody_waite_fine(double x) {
-    const StepCount n = step_count(x);
-    const double t1 = x - n.kd * cody_waite_parts[0];
-    const double p2 = n.kd * cody_waite_parts[1];
-    const DoubleDouble s = two_sum(t1, -p2);
-    const double a = n.kd * cody_waite_fine_parts[0];
-    const double b = n.kd * cody_waite_fine_parts[1];
-    const double c = n.kd * cody_waite_fine_parts[2];
-    const DoubleDouble u = two_sum(s.hi, -a);
-    const DoubleDouble v = two_sum(u.hi, -b);
-    const DoubleDouble r = fast_two_sum(v.hi, ((s.lo + u.lo) + v.lo) - c);
+    const StepCountOf<double> n = step_count(x);
+    const DoubleDouble r = fine_remainder(x, n.kd);
     const bool ok = n.kd == 0.0 || abs_of(r.hi) >= fine_cancellation_guard;
-    return {n.k, r, ok};
+    return {step_index(n.shifted), r, ok};
 }
 
 // Quick Cody-Waite: pi/256 in three parts, the first two short enough that k times each is
 // exact; absolute error below 2^-95 (the last product's rounding and the third part's
-// truncation times k), so relative 2^-75 while |r| >= cancellation_guard. Inline: it is most
-// of the work for the model's angles.
-inline Reduced cody_waite(double x) {
-    const StepCount n = step_count(x);
-    const double t1 =
-        x - n.kd * cody_waite_parts[0];           // exact: kd * part is, and so is the difference
-    const double p2 = n.kd * cody_waite_parts[1]; // exact
-    // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny.
-    const DoubleDouble s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
+// truncation times k), so relative 2^-75 while |r| >= cancellation_guard.
+template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x, T kd) {
+    const T t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
+    const T p2 = kd * cody_waite_parts[1];     // exact
+    DoubleDoubleOf<T> s2{};
+    if constexpr (sizeof(T) == sizeof(double)) {
+        // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny; both
+        // give the same exact pair where it does.
+        s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
+    } else {
+        s2 = two_sum(t1, -p2);
+    }
     // Not renormalised: the low part may exceed half an ulp of the high one by the last
     // product (below 2^-54), which the evaluation takes to first order.
-    const DoubleDouble r = {s2.hi, s2.lo - n.kd * cody_waite_parts[2]};
+    return {s2.hi, s2.lo - kd * cody_waite_parts[2]};
+}
+
+// Inline: it is most of the work for the model's angles.
+inline Reduced cody_waite(double x) {
+    const StepCountOf<double> n = step_count(x);
+    const DoubleDouble r = quick_remainder(x, n.kd);
     if (n.kd == 0.0 || abs_of(r.hi) >= cancellation_guard) {
-        return {n.k, r, true};
+        return {step_index(n.shifted), r, true};
     }
     return cody_waite_fine(x); // near a multiple of pi/256, as every steering angle k pi/32 is
 }

@@ -18,11 +18,6 @@ using namespace detail;
 static_assert(rounding_factor_2_64 > 1.0 + 0x1p54 * sincos_fast_error, "rounding test too weak");
 static_assert(rounding_factor_2_90 > 1.0 + 0x1p54 * accurate_error, "rounding test too weak");
 
-// |x| below these: sin x = x (1 - x^2/6 ...) with x^2/6 < 2^-54 rounds to x, and
-// cos x = 1 - x^2/2 with x^2/2 < 2^-55 rounds to 1.
-constexpr double sin_is_x_below = 0x1p-26;
-constexpr double cos_is_one_below = 0x1p-27;
-
 // Both results of x (finite, |x| >= sin_is_x_below) as far as the fast and the accurate stage
 // decide them; `path` is the later stage either needed, slow when one is still undecided.
 struct Decided {

@@ -156,9 +156,11 @@ TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
     std::uniform_real_distribution<double> near_worst(1.0 / 128, 3.0 / 128); // result half atan c
     double fast = 0, accurate = 0;
     for (int i = 0; i < 100000; ++i) {
-        const double d = den(gen);
-        const int kind = i % 4;
-        const double n = kind == 0   ? d * part(gen)
+        // Kind 4: single-precision pairs, as the model's speeds are.
+        const int kind = i % 5;
+        const double d = kind == 4 ? static_cast<float>(den(gen)) : den(gen);
+        const double n = kind == 4   ? static_cast<float>(d * part(gen))
+                         : kind == 0 ? d * part(gen)
                          : kind == 1 ? std::ldexp(d * part(gen), -static_cast<int>(gen() % 58))
                          : kind == 2 ? d * near_worst(gen)
                                      : d * static_cast<double>(gen() % 65) / 64; // on a point
@@ -167,6 +169,11 @@ TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
         }
         const DoubleDouble t = atan_reduced(n, d);
         fast = std::max(fast, judge::relative_error_atan2(n, d, t.hi, t.lo));
+        // The lanes cut every pair, short ones too.
+        double c = 0;
+        const auto point = static_cast<int>(atan_table_point(n, d, c));
+        const DoubleDouble cut = atan_from_parts(cut_quotient(n, d, c), atan_table[point]);
+        fast = std::max(fast, judge::relative_error_atan2(n, d, cut.hi, cut.lo));
         const DoubleDouble a = atan_accurate(n, d);
         accurate = std::max(accurate, judge::relative_error_atan2(n, d, a.hi, a.lo));
     }

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "numerics/trig.h"
+#include "numerics/trig_lanes.h"
 #include "tests/numerics/mpfr_judge.h"
 
 using namespace rollvex;
@@ -29,10 +31,17 @@ double from_bits(std::uint64_t b) {
     return d;
 }
 
-// Checks sin, cos and both halves of sincos at x; counts failures, reports the first few.
+// Checks sin, cos and both halves of sincos at x; counts failures, reports the first few. The
+// lane functions are checked on the same arguments, taken in groups as they come, so a group
+// mixes arguments for the fast, the accurate and the slow path.
 struct Checker {
     long checked = 0;
     long failed = 0;
+    struct Pending {
+        double a, b, want_a, want_b;
+    };
+    std::vector<Pending> sincos_group, atan2_group;
+
     void sincos_at(double x) {
         const double s = judge::sin(x);
         const double c = judge::cos(x);
@@ -41,11 +50,61 @@ struct Checker {
         expect("cos", x, 0, cr::cos(x), c);
         expect("sincos.sin", x, 0, both.sin, s);
         expect("sincos.cos", x, 0, both.cos, c);
+        sincos_group.push_back({x, 0, s, c});
+        if (sincos_group.size() == lanes::width) {
+            check_sincos_lanes();
+        }
     }
     void atan2_at(double y, double x) {
-        expect("atan2", y, x, cr::atan2(y, x), judge::atan2(y, x));
+        const double want = judge::atan2(y, x);
+        expect("atan2", y, x, cr::atan2(y, x), want);
+        atan2_group.push_back({y, x, want, 0});
+        if (atan2_group.size() == lanes::width) {
+            check_atan2_lanes();
+        }
     }
-    void expect(const char* fn, double a, double b, double got, double want) {
+    // A short last group is filled with copies of its first argument; each build of the lane
+    // code the processor runs takes the group.
+    void check_sincos_lanes() {
+        double x[lanes::width], sin[lanes::width], cos[lanes::width];
+        for (int i = 0; i < lanes::width; ++i) {
+            x[i] = sincos_group[i % sincos_group.size()].a;
+        }
+        for (const lanes::Isa isa : lanes::every_isa) {
+            if (!lanes::isa_available(isa)) {
+                continue;
+            }
+            cr::sincos_lanes(x, sin, cos, isa);
+            for (std::size_t i = 0; i < sincos_group.size(); ++i) {
+                const Pending& p = sincos_group[i];
+                expect(isa_name(isa, "sin"), p.a, 0, sin[i], p.want_a);
+                expect(isa_name(isa, "cos"), p.a, 0, cos[i], p.want_b);
+            }
+        }
+        sincos_group.clear();
+    }
+    void check_atan2_lanes() {
+        double y[lanes::width], x[lanes::width], angle[lanes::width];
+        for (int i = 0; i < lanes::width; ++i) {
+            y[i] = atan2_group[i % atan2_group.size()].a;
+            x[i] = atan2_group[i % atan2_group.size()].b;
+        }
+        for (const lanes::Isa isa : lanes::every_isa) {
+            if (!lanes::isa_available(isa)) {
+                continue;
+            }
+            cr::atan2_lanes(y, x, angle, isa);
+            for (std::size_t i = 0; i < atan2_group.size(); ++i) {
+                const Pending& p = atan2_group[i];
+                expect(isa_name(isa, "atan2"), p.a, p.b, angle[i], p.want_a);
+            }
+        }
+        atan2_group.clear();
+    }
+    static std::string isa_name(lanes::Isa isa, const char* fn) {
+        return std::string(isa == lanes::Isa::avx512 ? "avx512 lanes " : "lanes ") + fn;
+    }
+    void expect(const std::string& fn, double a, double b, double got, double want) {
         ++checked;
         if (!judge::same(got, want)) {
             if (++failed <= 10) {
@@ -54,7 +113,15 @@ struct Checker {
             }
         }
     }
-    ~Checker() { EXPECT_EQ(failed, 0) << "of " << checked; }
+    ~Checker() {
+        if (!sincos_group.empty()) {
+            check_sincos_lanes();
+        }
+        if (!atan2_group.empty()) {
+            check_atan2_lanes();
+        }
+        EXPECT_EQ(failed, 0) << "of " << checked;
+    }
 };
 
 float float_from_bits(std::uint32_t b) {

@@ -1,0 +1,15 @@
+// The lane step built for AVX-512 (only where the build defines ROLLVEX_LANES_AVX512_BUILD and
+// gives this translation unit the instruction set).
+#include "sim/physics_lanes_group.h"
+
+#if ROLLVEX_LANES_AVX512
+
+namespace rollvex {
+
+void step_cars_avx512(AppState* const* cars, float dt) {
+    step_group(cars, dt);
+}
+
+} // namespace rollvex
+
+#endif
