@@ -12,7 +12,9 @@ endif()
 add_library(rollvex_toml INTERFACE)
 if(NOT MSVC)
     # The host's headers, also for the cross build (toml++ is the same on every target).
-    find_path(ROLLVEX_TOML_HEADERS toml.h PATH_SUFFIXES toml++ NO_CMAKE_FIND_ROOT_PATH
+    # The web toolchain searches only its own sysroot's prefixes, so Debian's folder is named.
+    find_path(ROLLVEX_TOML_HEADERS toml.h PATH_SUFFIXES toml++ PATHS /usr/include
+        NO_CMAKE_FIND_ROOT_PATH
         DOC "toml++ headers, compiled into the car file's reader (Debian package libtomlplusplus-dev)")
 endif()
 if(ROLLVEX_TOML_HEADERS)
