@@ -23,12 +23,11 @@ if(ROLLVEX_TOML_HEADERS)
     rollvex_header_folder(rollvex_toml ${ROLLVEX_TOML_HEADERS} toml-include toml++)
     target_compile_definitions(rollvex_toml INTERFACE TOML_HEADER_ONLY=1
         TOML_ENABLE_WINDOWS_COMPAT=0)
-    if(ROLLVEX_FUZZ)
-        # The fuzz build keeps assertions on, and toml++ 3.3 asserts a precondition that its
-        # parser then handles as a syntax error (a table header such as [/car]); release
-        # builds compile the assertions out. The sanitizers still check the parser's memory.
-        target_compile_definitions(rollvex_toml INTERFACE ROLLVEX_TOML_NO_ASSERT=1)
-    endif()
+    # Debug and fuzz builds keep assertions on, and toml++ 3.3 asserts a precondition that its
+    # parser then handles as a syntax error (a table header such as [/car]); compiled in, its
+    # assertions are off in every build, as in the release builds and the shared library. The
+    # sanitizers still check the parser's memory.
+    target_compile_definitions(rollvex_toml INTERFACE ROLLVEX_TOML_NO_ASSERT=1)
 elseif(CMAKE_CROSSCOMPILING OR ROLLVEX_FUZZ)
     message(FATAL_ERROR "No toml++ headers found (Debian package libtomlplusplus-dev)")
 else()

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-// The fuzz build's toml++ without its assertions (cmake/tomlplusplus.cmake says why).
+// toml++ compiled in without its assertions (cmake/tomlplusplus.cmake says why).
 #if defined(ROLLVEX_TOML_NO_ASSERT)
 #define TOML_ASSERT(expr) static_assert(true)
 #endif
