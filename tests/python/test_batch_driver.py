@@ -143,3 +143,10 @@ def test_a_ramp_on_a_batch_replays_as_a_trace_script(trace_tool):
             if kinds[name] == "f4":
                 replayed = replayed.astype(np.float32).astype(float)
             assert np.array_equal(replayed, rows[1:, k]), name
+
+
+def test_the_theorys_built_in_car_is_the_models():
+    """The theory keeps its own copy of the built-in values (it runs without the module too)."""
+    built_in = rollvex.Car().car_type
+    for field in dataclasses.fields(theory.Car):
+        assert getattr(theory.Car(), field.name) == built_in[field.name], field.name
