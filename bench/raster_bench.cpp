@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_sizes.h"
 #include "bench/ratio_reporter.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text.h"
@@ -24,12 +25,6 @@
 using namespace rollvex;
 
 namespace {
-
-struct Size {
-    int width;
-    int height;
-};
-constexpr Size sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
 
 // Ticks of a turn under throttle: more than the trail holds (199 points, one per tick).
 constexpr int drive_ticks = 400;

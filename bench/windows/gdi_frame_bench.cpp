@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/frame_sizes.h"
 #include "programs/windows/back_buffer.h"
 #include "programs/windows/frame.h"
 #include "sim/state.h"
@@ -13,12 +14,6 @@
 using namespace rollvex;
 
 namespace {
-
-struct Size {
-    int width;
-    int height;
-};
-constexpr Size sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
 
 // Enough repetitions for about a second per measurement at 800 x 600, fewer for larger sizes.
 constexpr double target_seconds = 1.0;
