@@ -28,6 +28,7 @@
 #include "numerics/paths.h"
 #include "numerics/trig.h"
 #include "tests/numerics/atan2_judge.h"
+#include "tests/numerics/float_check.h"
 #include "tests/numerics/float_sweep.h"
 #include "tests/numerics/mpfr_judge.h"
 
@@ -68,29 +69,27 @@ void check_floats(std::uint64_t begin, std::uint64_t end) {
     judge::FloatSweep judged;
     std::uint64_t local = 0;
     std::uint64_t slow = 0;
-    for (std::uint64_t b = begin; b < end; ++b) {
-        const std::uint32_t bits = static_cast<std::uint32_t>(b);
-        float f = 0;
-        std::memcpy(&f, &bits, sizeof f);
-        const double x = f;
-        const judge::SinCos want = direct_judge ? judge::sin_cos(x) : judged.at(bits);
-        const double s = want.sin;
-        const double c = want.cos;
-        // sincos takes the later of the two paths: where it is not slow, neither is.
-        if (cr::detail::sincos_path(x) == cr::detail::Path::slow) {
-            slow += cr::detail::sin_path(x) == cr::detail::Path::slow;
-            slow += cr::detail::cos_path(x) == cr::detail::Path::slow;
+    const auto want = [&](std::uint32_t bits) {
+        return direct_judge ? judge::sin_cos(judge::float_of_bits(bits)) : judged.at(bits);
+    };
+    const auto report = [](const char* fn, double x, double got, double right) {
+        fail(fn, x, 0, got, right);
+    };
+    for (std::uint64_t b = begin; b < end; b += judge::float_block) {
+        const std::uint32_t first = static_cast<std::uint32_t>(b);
+        const std::uint32_t count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(judge::float_block, end - b));
+        local += judge::check_float_block(
+            first, count, want, [](double x) { return cr::sin(x); },
+            [](double x) { return cr::cos(x); }, [](double x) { return cr::sincos(x); }, report);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const double x = judge::float_of_bits(first + i);
+            // sincos takes the later of the two paths: where it is not slow, neither is.
+            if (cr::detail::sincos_path(x) == cr::detail::Path::slow) {
+                slow += cr::detail::sin_path(x) == cr::detail::Path::slow;
+                slow += cr::detail::cos_path(x) == cr::detail::Path::slow;
+            }
         }
-        const double gs = cr::sin(x);
-        const double gc = cr::cos(x);
-        const cr::SinCos both = cr::sincos(x);
-        if (!judge::same(gs, s) || !judge::same(both.sin, s)) {
-            fail("sin", x, 0, gs, s);
-        }
-        if (!judge::same(gc, c) || !judge::same(both.cos, c)) {
-            fail("cos", x, 0, gc, c);
-        }
-        local += 2;
     }
     checked += local;
     float_slow_calls += slow;

@@ -1,30 +1,40 @@
-// Stepping sin and cos from float to float: between neighbours of one binade the argument grows
-// by the same step d, so (s, c) turns by the angle d each time.
+// Stepping sin and cos from float to float in 128-bit fixed point: between neighbours of one
+// binade the argument grows by the same step d, so (s, c) turns by the angle d each time.
 //
-// The error bound, with P = 127 bits and u = 2^-P: the starting values and sin d, cos d are
-// MPFR's correctly rounded ones (relative error at most u, so absolute at most u since all lie
-// in [-1, 1]). Let E be the error vector (S - s, C - c) in the 2-norm. One step computes
-// S' = S cos d + C sin d and C' = C cos d - S sin d with rounded cos d and sin d, whose matrix
-// differs from the exact rotation by at most u in each entry (2u in the 2-norm), and rounds each
-// of the two products and the sum (at most 3.01u in each component, 4.3u in the 2-norm). So
-// |E'| <= (1 + 2u)|E| + 2u + 4.3u, and after n steps from |E| <= sqrt(2) u,
-// |E| <= (1 + 2u)^n (sqrt(2) + 6.3 n) u < (8n + 2) u for n <= 2^24. Each value's absolute
-// error is at most |E|; mpfr_can_round takes it as a power of two relative to the value's
-// exponent and says whether every value within it rounds to the same double.
+// The error bound, in units u = 2^-124 of the fixed point: the starting values and sin d,
+// cos d are MPFR's at 127 bits (within 2^-128, below u/16, since all lie in [-1, 1]) rounded
+// to the nearest unit, so each is within 0.5625u. Let E be the error vector (S - s, C - c) of
+// the held values against the exact ones, in the 2-norm. One step computes
+// S' = S cd + C sd and C' = C cd - S sd with the held cd, sd, whose matrix M differs from the
+// exact rotation R by a scaled rotation of norm at most sqrt(2) 0.5625u < 0.8u (so |M| is
+// below 1 + 0.8u); each product falls short of the exact one by less than 2u (fixed::mul), so
+// the sum and the difference are off by less than 4u and 2u, 4.48u in the 2-norm. With
+// |(sin, cos)| = 1, E' = M E + (M - R)(sin, cos) + e gives |E'| <= (1 + 0.8u)|E| + 5.28u, and
+// from |E| <= 0.8u at the start, after n <= 2^16 steps
+// |E| <= (1 + 0.8u)^n (0.8 + 5.28 n) u < (6n + 1) u. Each value's error is at most |E|.
+//
+// Below 2^-24 the series take the steps' place, in integers scaled to 64 bits below the
+// result's last place; each bound is in the comment of its function.
 #include "tests/numerics/float_sweep.h"
 
+#include <gmp.h>
 #include <mpfr.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "tests/numerics/fixed128.h"
+
 namespace judge {
 
 namespace {
 
-constexpr mpfr_prec_t bits = 127; // the widest precision of MPFR's two-limb fast paths
+using fixed::i128;
+using fixed::u128;
+
+constexpr mpfr_prec_t bits = 127;
 // A run restarts from MPFR's sin_cos after this many steps, keeping the bound's n small.
-constexpr std::uint64_t longest_run = std::uint64_t{1} << 20;
+constexpr std::uint64_t longest_run = std::uint64_t{1} << 16;
 
 double widened(std::uint32_t pattern) {
     float f = 0;
@@ -32,32 +42,98 @@ double widened(std::uint32_t pattern) {
     return f;
 }
 
+// |x| = m 2^(e - 23) with m in [2^23, 2^24), for a nonzero finite float widened to double
+// (the float subnormals are normal doubles, their significands as short).
+void split(double x, std::uint64_t& m, int& e) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    e = static_cast<int>((b >> 52) & 0x7ff) - 1023;
+    m = ((b & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) >> 29;
+}
+
+// sin x for a nonzero float x below 2^-24 (e <= -25), in units 2^(e - 116), 64 bits below the
+// double's last place. sin |x| = |x| - |x|^3/6 + t with t in [0, |x|^5/120] (alternating,
+// decreasing terms). |x| is m 2^93 units exactly. |x|^3/6 is m^3 2^(2e + 47)/6 units: m^3
+// (below 2^72) is exact, shifted right by 8 and multiplied by floor(2^64/6) falls short of
+// m^3/(6 2^8) by less than 2.17, and the shift by 8 - (-(2e + 47)), left by at most 5 or
+// right (flooring), leaves it short by less than 70. |x|^5/120 is m^5 2^(4e + 1)/120 units,
+// below 2^14.1. So the value returned is within 2^15 units of sin |x|.
+i128 sin_tiny(std::uint64_t m, int e) {
+    const u128 cube = static_cast<u128>(m) * m * m;
+    const std::uint64_t sixth = 0x2aaaaaaaaaaaaaaau; // floor(2^64 / 6)
+    const std::uint64_t over_6 = static_cast<std::uint64_t>(
+        (static_cast<u128>(static_cast<std::uint64_t>(cube >> 8)) * sixth) >> 64);
+    const int shift = 8 + 2 * e + 47; // <= 5
+    u128 term = 0;
+    if (shift >= 0) {
+        term = static_cast<u128>(over_6) << shift;
+    } else if (shift > -64) {
+        term = over_6 >> -shift;
+    }
+    return static_cast<i128>((static_cast<u128>(m) << 93) - term);
+}
+constexpr std::uint64_t sin_tiny_error = std::uint64_t{1} << 15;
+
+// cos x for a nonzero float x below 2^-24, in units 2^-117, 64 bits below the last place of
+// the doubles just below 1. cos x = 1 - x^2/2 + t with t in [0, x^4/24]. 1 is 2^117 units;
+// x^2/2 is m^2 2^(2e + 70) units, m^2 exact below 2^48, shifted left by at most 20 (exact) or
+// right (flooring, short by less than 1). x^4/24 is m^4 2^(4e + 25)/24 units, below 2^16.5.
+// So the value returned is within 2^17 units of cos x.
+i128 cos_tiny(std::uint64_t m, int e) {
+    const std::uint64_t square = m * m;
+    const int shift = 2 * e + 70; // <= 20
+    u128 term = 0;
+    if (shift >= 0) {
+        term = static_cast<u128>(square) << shift;
+    } else if (shift > -64) {
+        term = square >> -shift;
+    }
+    return (i128{1} << 117) - static_cast<i128>(term);
+}
+constexpr std::uint64_t cos_tiny_error = std::uint64_t{1} << 17;
+
 } // namespace
 
 struct FloatSweep::State {
-    mpfr_t arg, s, c, sin_d, cos_d, t1, t2, t3;
-    mpfr_t one, sixth;      // 1, and 1/6 rounded, for the series start
-    bool running = false;   // s and c hold the last float's values
-    std::uint32_t last = 0; // that float's bits
+    mpfr_t arg, ms, mc, scaled;
+    mpz_t whole;
+    i128 s = 0, c = 0;         // the last float's sin and cos, at 124 fractional bits
+    i128 sin_d = 0, cos_d = 0; // the step's
+    bool running = false;      // s and c hold the last float's values
+    std::uint32_t last = 0;    // that float's bits
     double last_x = 0;
     double d = std::nan(""); // the step sin_d and cos_d turn by
     std::uint64_t steps = 0; // since the run's start
 
     State() {
         mpfr_init2(arg, 53);
-        mpfr_inits2(bits, s, c, sin_d, cos_d, t1, t2, t3, one, sixth,
-                    static_cast<mpfr_ptr>(nullptr));
-        mpfr_set_ui(one, 1, MPFR_RNDN);
-        mpfr_div_ui(sixth, one, 6, MPFR_RNDN);
+        mpfr_inits2(bits, ms, mc, scaled, static_cast<mpfr_ptr>(nullptr));
+        mpz_init(whole);
     }
     ~State() {
-        mpfr_clear(arg);
-        mpfr_clears(s, c, sin_d, cos_d, t1, t2, t3, one, sixth, static_cast<mpfr_ptr>(nullptr));
+        mpfr_clears(arg, ms, mc, scaled, static_cast<mpfr_ptr>(nullptr));
+        mpz_clear(whole);
+    }
+
+    // v at 124 fractional bits, rounded to nearest (|v| <= 1: two limbs hold it).
+    i128 to_fixed(const mpfr_t v) {
+        mpfr_mul_2si(scaled, v, fixed::fraction_bits, MPFR_RNDN); // exact
+        mpfr_get_z(whole, scaled, MPFR_RNDN);
+        const u128 magnitude = (static_cast<u128>(mpz_getlimbn(whole, 1)) << 64) |
+                               static_cast<u128>(mpz_getlimbn(whole, 0));
+        const i128 m = static_cast<i128>(magnitude);
+        return mpz_sgn(whole) < 0 ? -m : m;
+    }
+
+    void sin_cos_fixed(double x, i128& sin_x, i128& cos_x) {
+        mpfr_set_d(arg, x, MPFR_RNDN);
+        mpfr_sin_cos(ms, mc, arg, MPFR_RNDN);
+        sin_x = to_fixed(ms);
+        cos_x = to_fixed(mc);
     }
 
     void start(double x) {
-        mpfr_set_d(arg, x, MPFR_RNDN);
-        mpfr_sin_cos(s, c, arg, MPFR_RNDN);
+        sin_cos_fixed(x, s, c);
         steps = 0;
         running = true;
     }
@@ -66,64 +142,12 @@ struct FloatSweep::State {
         const double step_d = x - last_x; // neighbours: exact
         if (!(step_d == d)) {
             d = step_d;
-            mpfr_set_d(arg, d, MPFR_RNDN);
-            mpfr_sin_cos(sin_d, cos_d, arg, MPFR_RNDN);
+            sin_cos_fixed(d, sin_d, cos_d);
         }
-        mpfr_mul(t1, s, cos_d, MPFR_RNDN);
-        mpfr_mul(t2, c, sin_d, MPFR_RNDN);
-        mpfr_mul(t3, c, cos_d, MPFR_RNDN);
-        mpfr_mul(c, s, sin_d, MPFR_RNDN);
-        mpfr_add(s, t1, t2, MPFR_RNDN);
-        mpfr_sub(c, t3, c, MPFR_RNDN);
+        const i128 next_s = fixed::mul(s, cos_d) + fixed::mul(c, sin_d);
+        c = fixed::mul(c, cos_d) - fixed::mul(s, sin_d);
+        s = next_s;
         ++steps;
-    }
-
-    // The double of v if an error below 2^error_exponent decides it; false if not (or if it
-    // is zero or near the subnormal range, which the double judge handles with its own
-    // rounding). mpfr_can_round is quick but refuses an interval that crosses a power of two,
-    // as cos does just below 1: there both ends of the interval, bounded outwards, are rounded
-    // and compared (rounding is monotonic, so every value between them rounds alike).
-    bool decided(mpfr_t v, long error_exponent, double& out) {
-        if (mpfr_zero_p(v)) {
-            return false;
-        }
-        const long e = mpfr_get_exp(v);
-        if (e < -1000) {
-            return false;
-        }
-        if (!mpfr_can_round(v, e - error_exponent, MPFR_RNDN, MPFR_RNDN, 53)) {
-            mpfr_set_ui_2exp(t3, 1, error_exponent, MPFR_RNDN);
-            mpfr_sub(t1, v, t3, MPFR_RNDD);
-            mpfr_add(t2, v, t3, MPFR_RNDU);
-            if (mpfr_get_d(t1, MPFR_RNDN) != mpfr_get_d(t2, MPFR_RNDN)) {
-                return false;
-            }
-        }
-        out = mpfr_get_d(v, MPFR_RNDN);
-        return true;
-    }
-
-    // The steps' bound: log2 of 8n + 2, rounded up, less the precision.
-    long stepped_error() const { return (64 - __builtin_clzll(8 * steps + 1)) - bits; }
-
-    // sin and cos of a nonzero x below 2^-24 from the start of their series; s and c hold
-    // them after, and the run is over. sin x = x - x^3/6 within |x|^5/120 < 2^-102.9 |x|
-    // (alternating, decreasing terms); x^3 is exact at 127 bits (72 bits), x^3/6 its product
-    // with 1/6 rounded (two roundings of a term below 2^-50 |x|), the difference rounded once:
-    // below 2^-126 |x| in all. So within 2^-102.8 |x|, which is 2^-102.7 |sin x|, below
-    // 2^(E - 102) for the computed value's exponent E. cos x = 1 - x^2/2 within
-    // x^4/24 < 2^-100.5, x^2/2 exact, one rounding: below 2^-100.
-    void start_tiny(double x, long& sin_error, long& cos_error) {
-        running = false;
-        mpfr_set_d(arg, x, MPFR_RNDN);
-        mpfr_sqr(t1, arg, MPFR_RNDN);
-        mpfr_mul(t2, t1, arg, MPFR_RNDN);
-        mpfr_mul(t2, t2, sixth, MPFR_RNDN);
-        mpfr_sub(s, arg, t2, MPFR_RNDN);
-        mpfr_div_2ui(t1, t1, 1, MPFR_RNDN);
-        mpfr_sub(c, one, t1, MPFR_RNDN);
-        sin_error = mpfr_get_exp(s) - 102;
-        cos_error = -100;
     }
 };
 
@@ -141,10 +165,16 @@ SinCos FloatSweep::at(std::uint32_t pattern) {
         st.running = false;
         return sin_cos(x);
     }
-    long sin_error = 0, cos_error = 0;
+    bool known = false;
     if (std::fabs(x) < 0x1p-24) {
         // The steps' absolute bound says nothing about a sine that small: its series does.
-        st.start_tiny(x, sin_error, cos_error);
+        st.running = false;
+        std::uint64_t m = 0;
+        int e = 0;
+        split(x, m, e);
+        const i128 sin_abs = sin_tiny(m, e);
+        known = fixed::decided(x < 0 ? -sin_abs : sin_abs, sin_tiny_error, e - 116, out.sin) &&
+                fixed::decided(cos_tiny(m, e), cos_tiny_error, -117, out.cos);
     } else {
         if (st.running && pattern == st.last + 1 && st.steps < longest_run) {
             st.step(x);
@@ -153,9 +183,11 @@ SinCos FloatSweep::at(std::uint32_t pattern) {
         }
         st.last = pattern;
         st.last_x = x;
-        sin_error = cos_error = st.stepped_error();
+        const std::uint64_t error = 6 * st.steps + 1;
+        known = fixed::decided(st.s, error, -fixed::fraction_bits, out.sin) &&
+                fixed::decided(st.c, error, -fixed::fraction_bits, out.cos);
     }
-    if (!st.decided(st.s, sin_error, out.sin) || !st.decided(st.c, cos_error, out.cos)) {
+    if (!known) {
         ++undecided_;
         return sin_cos(x);
     }
