@@ -115,6 +115,9 @@ struct FloatSweep::State {
         mpz_clear(whole);
     }
 
+    // The bound of the file's opening comment, in units of 2^-124.
+    std::uint64_t error_bound() const { return 6 * steps + 1; }
+
     // v at 124 fractional bits, rounded to nearest (|v| <= 1: two limbs hold it).
     i128 to_fixed(const mpfr_t v) {
         mpfr_mul_2si(scaled, v, fixed::fraction_bits, MPFR_RNDN); // exact
@@ -156,6 +159,10 @@ FloatSweep::~FloatSweep() {
     delete state_;
 }
 
+FloatSweep::Held FloatSweep::held() const {
+    return {state_->s, state_->c, state_->error_bound()};
+}
+
 SinCos FloatSweep::at(std::uint32_t pattern) {
     State& st = *state_;
     const double x = widened(pattern);
@@ -183,7 +190,7 @@ SinCos FloatSweep::at(std::uint32_t pattern) {
         }
         st.last = pattern;
         st.last_x = x;
-        const std::uint64_t error = 6 * st.steps + 1;
+        const std::uint64_t error = st.error_bound();
         known = fixed::decided(st.s, error, -fixed::fraction_bits, out.sin) &&
                 fixed::decided(st.c, error, -fixed::fraction_bits, out.cos);
     }

@@ -1,13 +1,14 @@
-// The judge of sin and cos over runs of consecutive single-precision values, about ten times
-// as cheap a value as MPFR's own sin_cos: MPFR arithmetic at 127 bits steps both values from
-// one float to the next by the angle-addition formulas, with a proven bound on the error, and
-// rounds to double only where that bound decides the rounding. Below 2^-24 the first two terms
-// of each series, also in MPFR arithmetic, take the steps' place. Where neither decides, and
-// for zeros, infinities and NaNs, it asks judge::sin_cos.
+// The judge of sin and cos over runs of consecutive single-precision values, far cheaper a value
+// than MPFR's own sin_cos: from MPFR's values at a run's start, a rotation in 128-bit fixed
+// point steps both values from one float to the next, with a proven bound on the error, and
+// they are rounded to double only where that bound decides the rounding. Below 2^-24 the first
+// two terms of each series, in integers, take the steps' place. Where neither decides, and for
+// zeros, infinities and NaNs, it asks judge::sin_cos.
 #pragma once
 
 #include <cstdint>
 
+#include "tests/numerics/fixed128.h"
 #include "tests/numerics/mpfr_judge.h"
 
 namespace judge {
@@ -33,6 +34,15 @@ class FloatSweep {
     // all.
     std::uint64_t undecided() const { return undecided_; }
     std::uint64_t judged() const { return judged_; }
+
+    // The last stepped float's sin and cos as held (units of 2^-124) and the bound on their
+    // error the judge took, in the same units: for the test of the bound.
+    struct Held {
+        fixed::i128 sin;
+        fixed::i128 cos;
+        std::uint64_t bound;
+    };
+    Held held() const;
 
   private:
     struct State;

@@ -1,8 +1,10 @@
 // The stepping judge against MPFR's own sin_cos value by value: runs across binade edges,
 // through the subnormals and zero, past the largest float, around the hardest floats, from
-// unordered calls, below 2^-24 where the series start; and a result one ulp off in either direction
-// is refused.
+// unordered calls, below 2^-24 where the series start; a result one ulp off in either direction
+// is refused; and the held values stay within the bound the judge takes over whole runs.
 #include <gtest/gtest.h>
+
+#include <mpfr.h>
 
 #include <cmath>
 #include <cstring>
@@ -109,6 +111,53 @@ TEST(FloatSweep, RefusesAResultOneUlpOff) {
             }
         }
     }
+}
+
+// Over whole runs (to the restart from MPFR) of small, middling, huge and negative floats, the
+// held fixed-point values differ from the exact sin and cos by no more than the judge's bound:
+// a bound too tight for the products' truncation, or steps that drift, fail here.
+TEST(FloatSweep, HeldValuesWithinTheBound) {
+    judge::use_double_range();
+    mpfr_t arg, s, c, held;
+    mpfr_init2(arg, 53);
+    mpfr_inits2(400, s, c, held, static_cast<mpfr_ptr>(nullptr));
+    // The error of a held value in units of 2^-124, as a double (far from overflow).
+    const auto units_off = [&](judge::fixed::i128 v, mpfr_t exact) {
+        const bool negative = v < 0;
+        const judge::fixed::u128 m = static_cast<judge::fixed::u128>(negative ? -v : v);
+        mpfr_set_uj(held, static_cast<std::uint64_t>(m >> 64), MPFR_RNDN);
+        mpfr_mul_2ui(held, held, 64, MPFR_RNDN);
+        mpfr_add_ui(held, held, static_cast<unsigned long>(static_cast<std::uint64_t>(m)),
+                    MPFR_RNDN);
+        if (negative) {
+            mpfr_neg(held, held, MPFR_RNDN);
+        }
+        mpfr_div_2ui(held, held, 124, MPFR_RNDN);
+        mpfr_sub(held, held, exact, MPFR_RNDN);
+        mpfr_mul_2ui(held, held, 124, MPFR_RNDN);
+        return std::fabs(mpfr_get_d(held, MPFR_RNDN));
+    };
+    for (const float first : {0x1p-24f, 1.0f, 0x1.4p+20f, 0x1.2p+100f, -3.0f, 0x1.fffffep+127f}) {
+        judge::FloatSweep sweep;
+        double worst = 0;
+        const std::uint32_t from = pattern_of(first) - (first == 0x1.fffffep+127f ? 70000 : 0);
+        for (std::uint32_t i = 0; i < 65537; ++i) {
+            const std::uint32_t b = from + i;
+            sweep.at(b);
+            const judge::FloatSweep::Held h = sweep.held();
+            if (i % 4096 != 0 && i != 65536) {
+                continue;
+            }
+            mpfr_set_d(arg, widened(b), MPFR_RNDN);
+            mpfr_sin_cos(s, c, arg, MPFR_RNDN);
+            const double off = std::max(units_off(h.sin, s), units_off(h.cos, c));
+            ASSERT_LE(off, static_cast<double>(h.bound)) << judge::hex(widened(b)) << " step " << i;
+            worst = std::max(worst, off / static_cast<double>(h.bound));
+        }
+        // The steps do drift: the bound is not idle, nor far beyond the drift.
+        EXPECT_GT(worst, 0.05) << judge::hex(first);
+    }
+    mpfr_clears(arg, s, c, held, static_cast<mpfr_ptr>(nullptr));
 }
 
 } // namespace
