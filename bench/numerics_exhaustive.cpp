@@ -1,11 +1,12 @@
 // The exhaustive check of the correctly rounded functions, run by hand (not a test): sin and
 // cos of every one of the 2^32 single-precision values widened to double, and atan2 of random
 // pairs (the model's speed shapes, doubles of every exponent, nearby exponents), each result
-// compared with MPFR's round-to-nearest value (for the floats, MPFR's arithmetic stepping from
-// each float to the next, see tests/numerics/float_sweep.h; for atan2, MPFR's arithmetic on a
-// table and a series, see tests/numerics/atan2_judge.h). Prints counts, failures, how many
-// sin and cos calls took the slow path, and the time taken. --every N checks only one block of
-// 2^20 floats in N, spread over the whole range, for a quick sample.
+// compared with MPFR's round-to-nearest value (for the floats, MPFR's values at the start of a
+// run stepped from each float to the next by a fixed-point rotation with a proven bound, see
+// tests/numerics/float_sweep.h; for atan2, MPFR's arithmetic on a table and a series, see
+// tests/numerics/atan2_judge.h). Prints counts, failures, how many sin and cos calls took the
+// slow path, the time taken and the thread time a float result. --every N checks only one
+// block of 2^20 floats in N, spread over the whole range, for a quick sample.
 //   numerics_exhaustive [--threads N] [--atan2-pairs N] [--first-float B] [--float-count N]
 //                       [--every N] [--direct 1]
 // --direct 1 judges every float by MPFR's sin_cos and every pair by MPFR's atan2 alone, the
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <string>
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
         }
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t cpu0 = std::clock(); // every thread's time
     const std::uint64_t first = o.first_float;
     const std::uint64_t every = o.every;
     direct_judge = o.direct;
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
         }
     });
     const double float_seconds = seconds_since(t0);
+    const double float_cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     const std::uint64_t float_checks = checked;
     std::printf("sin and cos of %llu single-precision values from bit pattern %llu: %llu results, "
                 "%llu wrong, %.1f s\n",
@@ -217,6 +221,13 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(float_checks),
                 static_cast<unsigned long long>(failed.load()), float_seconds);
+    // The thread time a result, and the whole range's 2^33 results at that on 8 threads busy
+    // throughout: less sensitive than the wall time to other work on the machine and to a
+    // sample's few chunks shared unevenly.
+    const double ns_a_result = float_checks == 0 ? 0 : 1e9 * float_cpu / float_checks;
+    std::printf("thread time %.1f ns a result: all floats on 8 threads in %.0f s at that "
+                "(aim: 126 s, ten times 1,260 s)\n",
+                ns_a_result, ns_a_result * 0x1p33 / 8 / 1e9);
     std::printf("slow path: %llu of the %llu sin and cos calls (aim: below one in 10^6)\n",
                 static_cast<unsigned long long>(float_slow_calls.load()),
                 static_cast<unsigned long long>(float_checks));
