@@ -32,6 +32,8 @@ namespace {
 using fixed::i128;
 using fixed::u128;
 
+static_assert(GMP_LIMB_BITS == 64, "two limbs must hold a fixed-point value");
+
 constexpr mpfr_prec_t bits = 127;
 // A run restarts from MPFR's sin_cos after this many steps, keeping the bound's n small.
 constexpr std::uint64_t longest_run = std::uint64_t{1} << 16;
