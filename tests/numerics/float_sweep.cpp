@@ -2,7 +2,7 @@
 // binade the argument grows by the same step d, so (s, c) turns by the angle d each time.
 //
 // The error bound, in units u = 2^-124 of the fixed point: the starting values and sin d,
-// cos d are MPFR's at 127 bits (within 2^-128, below u/16, since all lie in [-1, 1]) rounded
+// cos d are MPFR's at 127 bits (within 2^-128 = u/16, since all lie in [-1, 1]) rounded
 // to the nearest unit, so each is within 0.5625u. Let E be the error vector (S - s, C - c) of
 // the held values against the exact ones, in the 2-norm. One step computes
 // S' = S cd + C sd and C' = C cd - S sd with the held cd, sd, whose matrix M differs from the
@@ -11,7 +11,8 @@
 // the sum and the difference are off by less than 4u and 2u, 4.48u in the 2-norm. With
 // |(sin, cos)| = 1, E' = M E + (M - R)(sin, cos) + e gives |E'| <= (1 + 0.8u)|E| + 5.28u, and
 // from |E| <= 0.8u at the start, after n <= 2^16 steps
-// |E| <= (1 + 0.8u)^n (0.8 + 5.28 n) u < (6n + 1) u. Each value's error is at most |E|.
+// |E| <= (1 + 0.8u)^n (0.8 + 5.28 n) u < (6n + 1) u. Each value's error is at most |E|, and
+// every value stays below 2 in magnitude, as fixed::mul needs.
 //
 // Below 2^-24 the series take the steps' place, in integers scaled to 64 bits below the
 // result's last place; each bound is in the comment of its function.
