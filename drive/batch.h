@@ -43,6 +43,7 @@ void step_batch(Batch& batch, const BatchInputs& inputs, std::uint64_t ticks, do
 
 // The observation of a car: the state's table of fields as doubles, in the table's order (a
 // float, a bool as 0 or 1 and the trail count are all exact in a double).
+constexpr std::size_t observation_fields = 24;
 std::size_t batch_observation_fields();
 void write_observation(double* out, const AppState& state);
 

@@ -12,6 +12,7 @@
 #include "controls/keys.h"
 #include "drive/batch.h"
 #include "drive/worker_pool.h"
+#include "sim/state_fields.h"
 #include "sim/tick.h"
 #include "tests/started_state.h"
 
@@ -85,6 +86,70 @@ TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
         reset_batch_car(batch, 4);
         EXPECT_TRUE(same_bits(batch.cars[4], make_started_state(types[4])));
         EXPECT_EQ(batch.ticks[4], 0u);
+    }
+}
+
+// Each column of a row against the field of the state's table it stands for, read through the
+// table's own accessors: a state driven a while, and states whose every field holds a value of
+// its own (so that two columns swapped show), the switches set and clear, a signed zero.
+TEST(Batch, AnObservationIsTheStateTableInItsOrder) {
+    ASSERT_EQ(batch_observation_fields(), state_field_count);
+    std::vector<AppState> states;
+    AppState driven = make_started_state();
+    handle_key(driven, key::up);
+    set_control(driven, Control::steer, 0.4f);
+    for (int t = 0; t < 120; ++t) {
+        tick(driven);
+    }
+    states.push_back(driven);
+    for (int pattern = 0; pattern < 2; ++pattern) {
+        AppState s = make_started_state();
+        for (std::size_t i = 0; i < state_field_count; ++i) {
+            const StateField& f = state_fields[i];
+            const double v = (pattern == 0 ? 1.0 : -1.0) * (static_cast<double>(i) + 1.0 / 3.0);
+            switch (f.kind) {
+            case FieldKind::single:
+                *f.single(s) = static_cast<float>(v);
+                break;
+            case FieldKind::double_precision:
+                *f.double_precision(s) = v;
+                break;
+            case FieldKind::flag:
+                *f.flag(s) = (i + static_cast<std::size_t>(pattern)) % 2 == 0;
+                break;
+            case FieldKind::count:
+                *f.count(s) = 100 + i;
+                break;
+            }
+        }
+        states.push_back(s);
+    }
+    states.back().report.force_y = -0.0f;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        const AppState& s = states[k];
+        std::vector<double> row(batch_observation_fields(), 12345.0);
+        write_observation(row.data(), s);
+        for (std::size_t i = 0; i < state_field_count; ++i) {
+            const StateField& f = state_fields[i];
+            double expected = 0.0;
+            switch (f.kind) {
+            case FieldKind::single:
+                expected = static_cast<double>(single_value(f, s));
+                break;
+            case FieldKind::double_precision:
+                expected = double_value(f, s);
+                break;
+            case FieldKind::flag:
+                expected = flag_value(f, s) ? 1.0 : 0.0;
+                break;
+            case FieldKind::count:
+                expected = static_cast<double>(count_value(f, s));
+                break;
+            }
+            EXPECT_EQ(std::memcmp(&row[i], &expected, sizeof expected), 0)
+                << "state " << k << ", column " << i << " (" << f.name << "): " << row[i]
+                << " against " << expected;
+        }
     }
 }
 
