@@ -53,7 +53,9 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
     const BatchInputs& in = *job.inputs;
     const std::size_t fields = batch_observation_fields();
     constexpr auto width = static_cast<std::size_t>(lanes::width);
-    static const bool in_lanes = lanes_step_faster();
+    static const bool faster = lanes_step_faster();
+    const bool in_lanes = batch.stepping == BatchStepping::lanes ||
+                          (batch.stepping == BatchStepping::fastest && faster);
     // A group of cars at a time, each step of a group while its states are still in the cache:
     // a whole group in lanes where that is faster, a shorter rest one car after another.
     for (std::size_t first = begin; first < end; first += width) {

@@ -21,12 +21,17 @@ struct BatchInputs {
     const float* controls[control_kinds] = {}; // then each control set, indexed by Control
 };
 
+// How a batch steps its whole groups of lanes::width cars: in lanes where that is faster on
+// this processor, or always one way (the two give the same bits; the tests run both).
+enum class BatchStepping { fastest, lanes, alone };
+
 struct Batch {
     std::size_t size = 0;
     std::unique_ptr<AppState[]> cars;
     std::vector<CarType> types;       // each car's type, for a reset
     std::vector<std::uint64_t> ticks; // ticks since each car's start or reset
     bool trail = true;                // false: the step leaves the trail empty (a little faster)
+    BatchStepping stepping = BatchStepping::fastest;
     WorkerPool pool;
 };
 
