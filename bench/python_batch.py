@@ -95,6 +95,21 @@ class NumpyCars:
         self.heading += dt * self.omega
 
 
+def lane_step_note():
+    """Whether the batch steps in lanes here: only where the processor has AVX-512 (read from
+    /proc/cpuinfo where there is one), car by car elsewhere."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = next((line.split() for line in f if line.startswith("flags")), None)
+    except OSError:
+        flags = None
+    if flags is None:
+        return "the processor's instruction sets unknown"
+    if all(flag in flags for flag in ("avx512f", "avx512dq", "avx512vl", "avx512bw")):
+        return "AVX-512: groups of eight cars stepped in lanes"
+    return "no AVX-512: every car stepped alone (the lane step is slower here)"
+
+
 def cpu_seconds():
     t = os.times()
     return t.user + t.system
@@ -198,6 +213,7 @@ def main():
     rng = np.random.default_rng(0)
     print("rollvex.Batch against NumPy, million car-steps per second: median (lowest-highest) "
           "of %d alternated rounds of %.1f s each, on %d cores" % (rounds, seconds, cores))
+    print("step: " + lane_step_note())
     print("load average %.1f before the run%s" % (
         load, ": the machine is busy, the every-core figures are bounded by the cores others "
         "leave free" if load > 1 else ""))

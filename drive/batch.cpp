@@ -53,7 +53,9 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
     const BatchInputs& in = *job.inputs;
     const std::size_t fields = batch_observation_fields();
     constexpr auto width = static_cast<std::size_t>(lanes::width);
-    static const bool in_lanes = lanes_step_faster();
+    static const bool faster = lanes_step_faster();
+    const bool in_lanes = batch.stepping == BatchStepping::lanes ||
+                          (batch.stepping == BatchStepping::fastest && faster);
     // A group of cars at a time, each step of a group while its states are still in the cache:
     // a whole group in lanes where that is faster, a shorter rest one car after another.
     for (std::size_t first = begin; first < end; first += width) {
@@ -118,78 +120,36 @@ void step_batch(Batch& batch, const BatchInputs& inputs, std::uint64_t ticks,
 }
 
 std::size_t batch_observation_fields() {
-    return state_field_count;
+    return observation_fields;
 }
 
-namespace {
-
-// Where each field of the table lies in a state (a byte offset, found once through the
-// table's accessors) and its column in a row, in one list per kind: a row is then written by
-// four plain loops, with no call and no branch per field.
-struct FieldMove {
-    std::uint32_t from;   // byte offset in AppState
-    std::uint32_t column; // in the row
-};
-
-struct ObservationPlan {
-    std::vector<FieldMove> singles, doubles, flags, counts;
-};
-
-ObservationPlan observation_plan() {
-    static AppState probe; // only its addresses are used
-    const char* base = reinterpret_cast<const char*>(&probe);
-    ObservationPlan plan;
-    for (std::size_t i = 0; i < state_field_count; ++i) {
-        const StateField& f = state_fields[i];
-        const void* at = nullptr;
-        std::vector<FieldMove>* list = nullptr;
-        switch (f.kind) {
-        case FieldKind::single:
-            at = f.single(probe);
-            list = &plan.singles;
-            break;
-        case FieldKind::double_precision:
-            at = f.double_precision(probe);
-            list = &plan.doubles;
-            break;
-        case FieldKind::flag:
-            at = f.flag(probe);
-            list = &plan.flags;
-            break;
-        case FieldKind::count:
-            at = f.count(probe);
-            list = &plan.counts;
-            break;
-        }
-        list->push_back({static_cast<std::uint32_t>(static_cast<const char*>(at) - base),
-                         static_cast<std::uint32_t>(i)});
-    }
-    return plan;
-}
-
-// Copies each listed field of type T at base to its column of out as a double. The list's
-// bounds are taken into locals: a byte copy into out could otherwise alias the vector's own
-// pointers, which the compiler would then load again after every field.
-template <typename T>
-void move_fields(const std::vector<FieldMove>& list, const char* base, double* out) {
-    const FieldMove* const move = list.data();
-    const std::size_t count = list.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        T v;
-        std::memcpy(&v, base + move[k].from, sizeof v);
-        out[move[k].column] = static_cast<double>(v);
-    }
-}
-
-} // namespace
+// A row in the table's order, written field by field: the nine floats of the car first (one
+// run of conversions the compiler turns into vector ones), then the switches, the scale and
+// the report. The table's order is checked against this by the batch's tests.
+static_assert(sizeof(Car) == 9 * sizeof(float), "the car is nine floats");
 
 void write_observation(double* out, const AppState& state) {
-    static const ObservationPlan plan = observation_plan();
-    const char* base = reinterpret_cast<const char*>(&state);
-    move_fields<float>(plan.singles, base, out);
-    move_fields<double>(plan.doubles, base, out);
-    move_fields<bool>(plan.flags, base, out); // a bool as 0 or 1
-    move_fields<std::size_t>(plan.counts, base, out);
+    float car[9];
+    std::memcpy(car, &state.car, sizeof car);
+    for (int i = 0; i < 9; ++i) {
+        out[i] = static_cast<double>(car[i]);
+    }
+    out[9] = state.front_slip ? 1.0 : 0.0;
+    out[10] = state.rear_slip ? 1.0 : 0.0;
+    out[11] = static_cast<double>(state.scale);
+    const StepReport& r = state.report;
+    out[12] = static_cast<double>(r.forward_speed);
+    out[13] = static_cast<double>(r.lateral_speed);
+    out[14] = r.yaw_angle;
+    out[15] = r.sideslip;
+    out[16] = r.slip_front;
+    out[17] = r.slip_rear;
+    out[18] = static_cast<double>(r.lateral_front);
+    out[19] = static_cast<double>(r.lateral_rear);
+    out[20] = static_cast<double>(r.force_x);
+    out[21] = static_cast<double>(r.force_y);
+    out[22] = r.torque;
+    out[23] = static_cast<double>(state.trail.count);
 }
 
 } // namespace rollvex

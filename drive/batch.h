@@ -21,12 +21,17 @@ struct BatchInputs {
     const float* controls[control_kinds] = {}; // then each control set, indexed by Control
 };
 
+// How a batch steps its whole groups of lanes::width cars: in lanes where that is faster on
+// this processor, or always one way (the two give the same bits; the tests run both).
+enum class BatchStepping { fastest, lanes, alone };
+
 struct Batch {
     std::size_t size = 0;
     std::unique_ptr<AppState[]> cars;
     std::vector<CarType> types;       // each car's type, for a reset
     std::vector<std::uint64_t> ticks; // ticks since each car's start or reset
     bool trail = true;                // false: the step leaves the trail empty (a little faster)
+    BatchStepping stepping = BatchStepping::fastest;
     WorkerPool pool;
 };
 
@@ -43,6 +48,7 @@ void step_batch(Batch& batch, const BatchInputs& inputs, std::uint64_t ticks, do
 
 // The observation of a car: the state's table of fields as doubles, in the table's order (a
 // float, a bool as 0 or 1 and the trail count are all exact in a double).
+constexpr std::size_t observation_fields = 24;
 std::size_t batch_observation_fields();
 void write_observation(double* out, const AppState& state);
 

@@ -12,6 +12,8 @@
 #include "controls/keys.h"
 #include "drive/batch.h"
 #include "drive/worker_pool.h"
+#include "sim/physics.h"
+#include "sim/state_fields.h"
 #include "sim/tick.h"
 #include "tests/started_state.h"
 
@@ -36,55 +38,136 @@ bool same_bits(const AppState& a, const AppState& b) {
 
 } // namespace
 
+// Every stepping of the groups (in lanes, car by car, whichever is faster here), with and
+// without the trail, on 1 to 8 workers: 301 cars leave a short group at the end.
 TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
     constexpr std::size_t n = 301;
     std::vector<CarType> types(n, default_car_type());
     for (std::size_t i = 0; i < n; ++i) {
         types[i].mass = 700.0f + 5.0f * static_cast<float>(i);
     }
-    std::vector<AppState> alone;
-    for (std::size_t i = 0; i < n; ++i) {
-        alone.push_back(make_started_state(types[i]));
-    }
     constexpr int steps = 150;
-    for (int step = 0; step < steps; ++step) {
+    for (const bool trail : {true, false}) {
+        std::vector<AppState> alone;
         for (std::size_t i = 0; i < n; ++i) {
-            if (key_of(i, step) >= 0) {
-                handle_key(alone[i], static_cast<std::uint32_t>(key_of(i, step)));
-            }
-            set_control(alone[i], Control::steer, steer_of(i, step));
-            tick(alone[i]);
-            tick(alone[i]);
+            alone.push_back(make_started_state(types[i]));
         }
-    }
-    for (unsigned workers : {1u, 2u, 3u, 8u}) {
-        Batch batch;
-        ASSERT_TRUE(make_batch(batch, types, true, workers));
-        std::vector<std::int64_t> keys(n);
-        std::vector<float> steer(n);
-        std::vector<double> observations(n * batch_observation_fields());
         for (int step = 0; step < steps; ++step) {
             for (std::size_t i = 0; i < n; ++i) {
-                keys[i] = key_of(i, step);
-                steer[i] = steer_of(i, step);
+                if (key_of(i, step) >= 0) {
+                    handle_key(alone[i], static_cast<std::uint32_t>(key_of(i, step)));
+                }
+                set_control(alone[i], Control::steer, steer_of(i, step));
+                for (int t = 0; t < 2; ++t) {
+                    if (trail) {
+                        tick(alone[i]);
+                    } else {
+                        step_car(alone[i], tick_seconds);
+                    }
+                }
             }
-            BatchInputs inputs;
-            inputs.keys = keys.data();
-            inputs.controls[static_cast<std::size_t>(Control::steer)] = steer.data();
-            step_batch(batch, inputs, 2, observations.data());
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_TRUE(same_bits(batch.cars[i], alone[i])) << "car " << i << ", " << workers;
-            std::vector<double> expected(batch_observation_fields());
-            write_observation(expected.data(), alone[i]);
-            ASSERT_EQ(std::memcmp(expected.data(), &observations[i * expected.size()],
-                                  expected.size() * sizeof(double)),
-                      0);
+        for (const BatchStepping stepping :
+             {BatchStepping::lanes, BatchStepping::alone, BatchStepping::fastest}) {
+            for (unsigned workers : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(testing::Message()
+                             << (trail ? "trail, " : "no trail, ") << "stepping "
+                             << static_cast<int>(stepping) << ", " << workers << " workers");
+                Batch batch;
+                ASSERT_TRUE(make_batch(batch, types, trail, workers));
+                batch.stepping = stepping;
+                std::vector<std::int64_t> keys(n);
+                std::vector<float> steer(n);
+                std::vector<double> observations(n * batch_observation_fields());
+                for (int step = 0; step < steps; ++step) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        keys[i] = key_of(i, step);
+                        steer[i] = steer_of(i, step);
+                    }
+                    BatchInputs inputs;
+                    inputs.keys = keys.data();
+                    inputs.controls[static_cast<std::size_t>(Control::steer)] = steer.data();
+                    step_batch(batch, inputs, 2, observations.data());
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_TRUE(same_bits(batch.cars[i], alone[i])) << "car " << i;
+                    std::vector<double> expected(batch_observation_fields());
+                    write_observation(expected.data(), alone[i]);
+                    ASSERT_EQ(std::memcmp(expected.data(), &observations[i * expected.size()],
+                                          expected.size() * sizeof(double)),
+                              0)
+                        << "car " << i;
+                }
+                EXPECT_EQ(batch.ticks[0], 2u * steps);
+                reset_batch_car(batch, 4);
+                EXPECT_TRUE(same_bits(batch.cars[4], make_started_state(types[4])));
+                EXPECT_EQ(batch.ticks[4], 0u);
+            }
         }
-        EXPECT_EQ(batch.ticks[0], 2u * steps);
-        reset_batch_car(batch, 4);
-        EXPECT_TRUE(same_bits(batch.cars[4], make_started_state(types[4])));
-        EXPECT_EQ(batch.ticks[4], 0u);
+    }
+}
+
+// Each column of a row against the field of the state's table it stands for, read through the
+// table's own accessors: a state driven a while, and states whose every field holds a value of
+// its own (so that two columns swapped show), the switches set and clear, a signed zero.
+TEST(Batch, AnObservationIsTheStateTableInItsOrder) {
+    ASSERT_EQ(batch_observation_fields(), state_field_count);
+    std::vector<AppState> states;
+    AppState driven = make_started_state();
+    handle_key(driven, key::up);
+    set_control(driven, Control::steer, 0.4f);
+    for (int t = 0; t < 120; ++t) {
+        tick(driven);
+    }
+    states.push_back(driven);
+    for (int pattern = 0; pattern < 2; ++pattern) {
+        AppState s = make_started_state();
+        for (std::size_t i = 0; i < state_field_count; ++i) {
+            const StateField& f = state_fields[i];
+            const double v = (pattern == 0 ? 1.0 : -1.0) * (static_cast<double>(i) + 1.0 / 3.0);
+            switch (f.kind) {
+            case FieldKind::single:
+                *f.single(s) = static_cast<float>(v);
+                break;
+            case FieldKind::double_precision:
+                *f.double_precision(s) = v;
+                break;
+            case FieldKind::flag:
+                *f.flag(s) = (i + static_cast<std::size_t>(pattern)) % 2 == 0;
+                break;
+            case FieldKind::count:
+                *f.count(s) = 100 + i;
+                break;
+            }
+        }
+        states.push_back(s);
+    }
+    states.back().report.force_y = -0.0f;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        const AppState& s = states[k];
+        std::vector<double> row(batch_observation_fields(), 12345.0);
+        write_observation(row.data(), s);
+        for (std::size_t i = 0; i < state_field_count; ++i) {
+            const StateField& f = state_fields[i];
+            double expected = 0.0;
+            switch (f.kind) {
+            case FieldKind::single:
+                expected = static_cast<double>(single_value(f, s));
+                break;
+            case FieldKind::double_precision:
+                expected = double_value(f, s);
+                break;
+            case FieldKind::flag:
+                expected = flag_value(f, s) ? 1.0 : 0.0;
+                break;
+            case FieldKind::count:
+                expected = static_cast<double>(count_value(f, s));
+                break;
+            }
+            EXPECT_EQ(std::memcmp(&row[i], &expected, sizeof expected), 0)
+                << "state " << k << ", column " << i << " (" << f.name << "): " << row[i]
+                << " against " << expected;
+        }
     }
 }
 
