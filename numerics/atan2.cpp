@@ -70,29 +70,87 @@ double tiny_ratio(double num, double den) {
     return q;
 }
 
-// atan2's stages after the special cases: the fast path, the accurate one, and the slow path's
-// problem when neither decides.
+// The angle is sign (base + turn * theta), theta = atan(num / den) in [0, pi/4]: the base is 0,
+// pi/2 or pi and the turn +-1 as the quadrant needs (pi/2 - theta when swapped, pi - theta for
+// x < 0, pi/2 + theta for both), and the sign is y's, folded into both. Indexed by
+// swapped + 2 x_negative + 4 y_negative; the pairs are tables.cpp's half_pi and pi_dd.
+struct AngleBase {
+    double hi;
+    double lo;
+    double turn;
+};
+constexpr double half_pi_hi = 0x1.921fb54442d18p+0;
+constexpr double half_pi_lo = 0x1.1a62633145c07p-54;
+constexpr AngleBase angle_bases[8] = {
+    {0.0, 0.0, 1.0},
+    {half_pi_hi, half_pi_lo, -1.0},
+    {2 * half_pi_hi, 2 * half_pi_lo, -1.0},
+    {half_pi_hi, half_pi_lo, 1.0},
+    {-0.0, -0.0, -1.0},
+    {-half_pi_hi, -half_pi_lo, 1.0},
+    {-2 * half_pi_hi, -2 * half_pi_lo, 1.0},
+    {-half_pi_hi, -half_pi_lo, -1.0},
+};
+
+// base + turn theta, renormalised. The first sum is exact (|theta| < pi/2 <= |base|, or the base
+// is 0); the low parts' sum rounds at 2^-53 of 2^-53 (|base| + |theta|) and the next at 2^-53 of
+// two ulps of the result, together below 2^-103 of it since the result is at least half the
+// base (at least pi/4 where the base is not 0). With a zero base every step is exact: the angle
+// is +-theta. theta's own relative error shrinks in the sum, where it does not stay the same.
+inline DoubleDouble angle_of(DoubleDouble theta, const AngleBase& b) {
+    const DoubleDouble s = fast_two_sum(b.hi, b.turn * theta.hi);
+    return fast_two_sum(s.hi, s.lo + (b.lo + b.turn * theta.lo));
+}
+
+// The pairs the fast stage takes as they are: den's biased exponent within 2^+-400, where the
+// double-double steps need no scaling (no product overflows, no low part falls below the normal
+// range), and num / den above 2^-58. That leaves out every zero, infinity, NaN and subnormal:
+// the larger bit pattern (den) is finite and normal, the smaller (num) within 2^58 of it.
+struct Ordered {
+    std::uint64_t num_bits;
+    std::uint64_t den_bits;
+    unsigned base; // the index into angle_bases
+    bool plain;    // in the fast stage's range
+};
+inline Ordered ordered(double y, double x) {
+    const std::uint64_t by = to_bits(y) & ~sign_mask;
+    const std::uint64_t bx = to_bits(x) & ~sign_mask;
+    const bool swapped = by > bx; // the bit patterns of positive doubles order as their values
+    Ordered o;
+    o.num_bits = swapped ? bx : by;
+    o.den_bits = swapped ? by : bx;
+    o.base = static_cast<unsigned>(swapped) | static_cast<unsigned>(to_bits(x) >> 63) << 1 |
+             static_cast<unsigned>(to_bits(y) >> 63) << 2;
+    constexpr std::uint64_t scale_free_low = exponent_bias - 400;
+    constexpr std::uint64_t scale_free_span = 800;
+    constexpr std::uint64_t widest_exponent_gap = 57;
+    const std::uint64_t en = o.num_bits >> 52;
+    const std::uint64_t ed = o.den_bits >> 52;
+    o.plain = (ed - scale_free_low <= scale_free_span) & (ed - en <= widest_exponent_gap);
+    return o;
+}
+
+// The fast stage for a plain pair: true when its rounding test decides, with the result in out.
+inline bool fast_stage(const Ordered& o, double& out) {
+    const DoubleDouble theta = atan_reduced(from_bits(o.num_bits), from_bits(o.den_bits));
+    if ((o.base & 3) == 0) { // x > 0 and |y| <= |x|, as on every drive forwards: +-theta
+        const bool decided = rounding_decided(theta, out);
+        out = with_sign(out, o.base != 0);
+        return decided;
+    }
+    return rounding_decided(angle_of(theta, angle_bases[o.base]), out);
+}
+
+// atan2's stages: the fast path, the accurate one, and the slow path's problem when neither
+// decides.
 struct Atan2Decided {
     double value = 0;
     Path path = Path::fast;
     AtanProblem slow{};
 };
 
-// pi/2 - theta when swapped, then pi - that when x < 0, negated when y < 0. The subtractions
-// from pi/2 and pi only shrink the relative error (the results exceed pi/4); their own
-// rounding is below 2^-103.
-DoubleDouble angle_of(DoubleDouble theta, bool swapped, bool xn, bool yn) {
-    DoubleDouble angle = theta;
-    if (swapped) {
-        angle = dd_add(half_pi, negated(angle));
-    }
-    if (xn) {
-        angle = dd_add(pi_dd, negated(angle));
-    }
-    return {with_sign(angle.hi, yn), with_sign(angle.lo, yn)};
-}
-
-Atan2Decided decide(double y, double x) {
+// Every pair that is not plain: the special cases and the exponent extremes.
+Atan2Decided decide_unusual(double y, double x, const Ordered& o) {
     Atan2Decided d;
     const std::uint64_t by = to_bits(y) & ~sign_mask;
     const std::uint64_t bx = to_bits(x) & ~sign_mask;
@@ -103,12 +161,12 @@ Atan2Decided decide(double y, double x) {
     }
     const bool yn = sign_of(y);
     const bool xn = sign_of(x);
-    const bool swapped = by > bx; // the bit patterns of positive doubles order as their values
-    const double num = from_bits(swapped ? bx : by);
-    const double den = from_bits(swapped ? by : bx);
+    const bool swapped = (o.base & 1) != 0;
+    const double num = from_bits(o.num_bits);
+    const double den = from_bits(o.den_bits);
     // Biased exponents; subnormals are normalised first.
-    int en = static_cast<int>((swapped ? bx : by) >> 52);
-    int ed = static_cast<int>((swapped ? by : bx) >> 52);
+    int en = static_cast<int>(o.num_bits >> 52);
+    int ed = static_cast<int>(o.den_bits >> 52);
     if (en == 0 || ed == 0) {
         en = exponent_of(num) + exponent_bias;
         ed = exponent_of(den) + exponent_bias;
@@ -121,34 +179,70 @@ Atan2Decided decide(double y, double x) {
         }
         return d;
     }
-    // The double-double steps need no scaling while den is within 2^+-400 (num is then above
-    // 2^-458): no product overflows and no low part falls below the normal range.
-    constexpr int scale_free_low = exponent_bias - 400;
-    constexpr int scale_free_high = exponent_bias + 400;
+    // den beyond 2^+-400: both scaled by the same power of two, exactly.
     const int shift = ed - exponent_bias;
-    const bool scale_free = ed >= scale_free_low && ed <= scale_free_high;
-    const double ns = scale_free ? num : scale(num, -shift);
-    const double ds = scale_free ? den : scale(den, -shift);
-    const DoubleDouble theta = atan_reduced(ns, ds);
-    if (rounding_decided(angle_of(theta, swapped, xn, yn), d.value)) {
+    const double ns = scale(num, -shift);
+    const double ds = scale(den, -shift);
+    const AngleBase& base = angle_bases[o.base];
+    if (rounding_decided(angle_of(atan_reduced(ns, ds), base), d.value)) {
         return d;
     }
     d.path = Path::accurate;
     const DoubleDouble fine = atan_accurate(ns, ds);
-    if (rounding_decided(angle_of(fine, swapped, xn, yn), d.value, rounding_factor_2_90)) {
+    if (rounding_decided(angle_of(fine, base), d.value, rounding_factor_2_90)) {
+        return d;
+    }
+    d.path = Path::slow;
+    d.slow = {ns, ds, swapped, xn, yn, fine.hi};
+    return d;
+}
+
+// The stages after a plain pair's fast one left it undecided.
+Atan2Decided decide_plain_later(double y, double x, const Ordered& o) {
+    Atan2Decided d;
+    d.path = Path::accurate;
+    const double num = from_bits(o.num_bits);
+    const double den = from_bits(o.den_bits);
+    const DoubleDouble fine = atan_accurate(num, den);
+    if (rounding_decided(angle_of(fine, angle_bases[o.base]), d.value, rounding_factor_2_90)) {
         return d;
     }
     // The slow path wants den in [1, 2): exact scaling, both stay normal (num >= 2^-58 after).
+    const int shift = static_cast<int>(o.den_bits >> 52) - exponent_bias;
     d.path = Path::slow;
-    d.slow = {scale(num, -shift), scale(den, -shift), swapped, xn, yn, fine.hi};
+    d.slow = {scale(num, -shift), scale(den, -shift), (o.base & 1) != 0,
+              sign_of(x),         sign_of(y),         fine.hi};
     return d;
+}
+
+Atan2Decided decide(double y, double x) {
+    const Ordered o = ordered(y, x);
+    if (!o.plain) {
+        return decide_unusual(y, x, o);
+    }
+    Atan2Decided d;
+    if (fast_stage(o, d.value)) {
+        return d;
+    }
+    return decide_plain_later(y, x, o);
+}
+
+// Out of line, so that atan2's own code is the fast stage alone.
+[[gnu::noinline]] double atan2_after_fast(double y, double x) {
+    const Ordered o = ordered(y, x);
+    const Atan2Decided d = o.plain ? decide_plain_later(y, x, o) : decide_unusual(y, x, o);
+    return d.path == Path::slow ? slow_atan2(d.slow) : d.value;
 }
 
 } // namespace
 
 double atan2(double y, double x) {
-    const Atan2Decided d = decide(y, x);
-    return d.path == Path::slow ? slow_atan2(d.slow) : d.value;
+    const Ordered o = ordered(y, x);
+    double out = 0;
+    if (o.plain && fast_stage(o, out)) {
+        return out;
+    }
+    return atan2_after_fast(y, x);
 }
 
 Path detail::atan2_path(double y, double x) {
