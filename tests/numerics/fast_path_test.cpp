@@ -155,14 +155,17 @@ TEST_F(FastPath, AtanErrorsStayBelowHalfTheirBounds) {
     std::uniform_real_distribution<double> part(0.0, 1.0);
     std::uniform_real_distribution<double> near_worst(1.0 / 128, 3.0 / 128); // result half atan c
     double fast = 0, accurate = 0;
-    for (int i = 0; i < 100000; ++i) {
-        // Kind 4: single-precision pairs, as the model's speeds are.
-        const int kind = i % 5;
+    for (int i = 0; i < 120000; ++i) {
+        // Kind 4: single-precision pairs, as the model's speeds are. Kind 5: midway between
+        // two table points, where |t| is largest and so is the quotient's correction.
+        const int kind = i % 6;
         const double d = kind == 4 ? static_cast<float>(den(gen)) : den(gen);
+        const double midway = (static_cast<double>(gen() % 64) + 0.5) / 64;
         const double n = kind == 4   ? static_cast<float>(d * part(gen))
                          : kind == 0 ? d * part(gen)
                          : kind == 1 ? std::ldexp(d * part(gen), -static_cast<int>(gen() % 58))
                          : kind == 2 ? d * near_worst(gen)
+                         : kind == 5 ? d * midway * (1 + 0x1p-30 * (part(gen) - 0.5))
                                      : d * static_cast<double>(gen() % 65) / 64; // on a point
         if (n == 0 || n > d) {
             continue;
