@@ -87,14 +87,9 @@ inline Reduced cody_waite_fine(double x) {
 template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x, T kd) {
     const T t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
     const T p2 = kd * cody_waite_parts[1];     // exact
-    DoubleDoubleOf<T> s2{};
-    if constexpr (sizeof(T) == sizeof(double)) {
-        // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny; both
-        // give the same exact pair where it does.
-        s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
-    } else {
-        s2 = two_sum(t1, -p2);
-    }
+    // The full sum, not the shorter one with a comparison of magnitudes first: the same exact
+    // pair wherever the shorter one holds, in fewer instructions.
+    const DoubleDoubleOf<T> s2 = two_sum(t1, -p2);
     // Not renormalised: the low part may exceed half an ulp of the high one by the last
     // product (below 2^-54), which the evaluation takes to first order.
     return {s2.hi, s2.lo - kd * cody_waite_parts[2]};

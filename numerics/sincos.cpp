@@ -1,6 +1,8 @@
 // sin, cos and sincos: the trivial arguments directly, then reduction, the fast double-double
 // evaluation and its rounding test, the accurate evaluation when that cannot decide, and the
 // slow path when neither can.
+#include <cstdint>
+
 #include "numerics/accurate_eval.h"
 #include "numerics/bits.h"
 #include "numerics/paths.h"
@@ -45,11 +47,13 @@ struct Decided {
 }
 
 // want_sin and want_cos: which results the caller needs; the later stages run only for those.
+// short_range: x is known to be finite with sin_is_x_below <= |x| < short_reduction_limit.
+template <bool short_range = false>
 [[gnu::always_inline]] inline Decided decide(double x, bool want_sin, bool want_cos) {
     Decided d;
     d.sin = !want_sin;
     d.cos = !want_cos;
-    const Reduced red = reduce(x);
+    const Reduced red = short_range ? cody_waite(x) : reduce(x);
     if (red.ok) {
         const SinCosDD sc = sincos_reduced(red);
         const double factor = within_finer_bound(red) ? rounding_factor_2_90 : rounding_factor_2_64;
@@ -62,9 +66,16 @@ struct Decided {
     return finish(x, d);
 }
 
-} // namespace
+// Finite with sin_is_x_below <= |x| < short_reduction_limit, the arguments of nearly every call:
+// one unsigned comparison of the magnitude's bit pattern (NaNs and infinities lie above).
+inline bool in_short_range(double x) {
+    constexpr std::uint64_t low = __builtin_bit_cast(std::uint64_t, sin_is_x_below);
+    constexpr std::uint64_t high = __builtin_bit_cast(std::uint64_t, short_reduction_limit);
+    return (to_bits(x) & ~sign_mask) - low < high - low;
+}
 
-double sin(double x) {
+// The functions for every other argument, out of line.
+[[gnu::noinline]] double sin_outside(double x) {
     if (!is_finite(x)) {
         return x - x; // NaN for infinities, the same NaN for NaN
     }
@@ -75,7 +86,7 @@ double sin(double x) {
     return d.sin ? d.value.sin : slow_sin(x);
 }
 
-double cos(double x) {
+[[gnu::noinline]] double cos_outside(double x) {
     if (!is_finite(x)) {
         return x - x;
     }
@@ -86,7 +97,7 @@ double cos(double x) {
     return d.cos ? d.value.cos : slow_cos(x);
 }
 
-SinCos sincos(double x) {
+[[gnu::noinline]] SinCos sincos_outside(double x) {
     if (!is_finite(x)) {
         return {x - x, x - x};
     }
@@ -95,6 +106,32 @@ SinCos sincos(double x) {
     }
     const Decided d = decide(x, true, true);
     return {d.sin ? d.value.sin : slow_sin(x), d.cos ? d.value.cos : slow_cos(x)};
+}
+
+} // namespace
+
+double sin(double x) {
+    if (in_short_range(x)) {
+        const Decided d = decide<true>(x, true, false);
+        return d.sin ? d.value.sin : slow_sin(x);
+    }
+    return sin_outside(x);
+}
+
+double cos(double x) {
+    if (in_short_range(x)) {
+        const Decided d = decide<true>(x, false, true);
+        return d.cos ? d.value.cos : slow_cos(x);
+    }
+    return cos_outside(x);
+}
+
+SinCos sincos(double x) {
+    if (in_short_range(x)) {
+        const Decided d = decide<true>(x, true, true);
+        return {d.sin ? d.value.sin : slow_sin(x), d.cos ? d.value.cos : slow_cos(x)};
+    }
+    return sincos_outside(x);
 }
 
 namespace detail {
