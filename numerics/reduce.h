@@ -12,14 +12,18 @@ namespace rollvex::cr::detail {
 
 struct Reduced {
     int k;          // k mod 512: the quadrant in its top two bits, the table step below
-    DoubleDouble r; // relative error below reduce_error when ok, renormalised or |lo| <= 2^-34 |hi|
+    DoubleDouble r; // error as below when ok, renormalised or |lo| <= 2^-34 |hi|
     bool ok;        // false: r may have lost too many bits to cancellation; take the slow path
 };
 
-// The reductions' relative error: the quick one's 2^-75 where it is kept (|r| >= 2^-20), the
-// fine one's and the long one's 2^-100 everywhere else.
+// The reductions' relative error: the quick one's 2^-75 where it is kept with |r| >= 2^-20, the
+// fine one's and the long one's 2^-100. The quick one is also kept for a smaller |r| when the
+// table point is not a multiple of pi/2 (k mod 128 != 0); its absolute error, below
+// reduce_absolute_error, is then below 2^-87 of either result (both are at least
+// sin(pi/512) > 2^-7.4 there, and the error moves them by at most as much as r).
 constexpr double reduce_error = 0x1p-75;
 constexpr double reduce_fine_error = 0x1p-100;
+constexpr double reduce_absolute_error = 0x1p-95;
 
 // Below this |x| the reduction subtracts k pi/256 in parts (|k| < 2^21); above, 2/pi's bits.
 constexpr double short_reduction_limit = 0x1.8p14; // 24576 rad
@@ -29,8 +33,8 @@ constexpr double short_reduction_limit = 0x1.8p14; // 24576 rad
 Reduced payne_hanek(double x);
 
 constexpr double round_magic = 0x1.8p52; // v + magic - magic rounds |v| < 2^51 to an integer
-// An |r| below this after a non-zero k may have lost more than 75 of its bits to cancellation
-// in the quick reduction; the fine one then takes over.
+// An |r| below this after a k that is a non-zero multiple of 128 may have lost more than 75 of
+// its bits to cancellation in the quick reduction; the fine one then takes over.
 constexpr double cancellation_guard = 0x1p-20;
 // The fine reduction holds 2^-100 down to this |r|; no single-precision argument comes below it
 // (the exhaustive check sends none to the slow path), and of the doubles about one in 2^54.
@@ -82,8 +86,8 @@ inline Reduced cody_waite_fine(double x) {
 }
 
 // Quick Cody-Waite: pi/256 in three parts, the first two short enough that k times each is
-// exact; absolute error below 2^-95 (the last product's rounding and the third part's
-// truncation times k), so relative 2^-75 while |r| >= cancellation_guard.
+// exact; absolute error below reduce_absolute_error (the last product's rounding and the third
+// part's truncation times k), so relative 2^-75 while |r| >= cancellation_guard.
 template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x, T kd) {
     const T t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
     const T p2 = kd * cody_waite_parts[1];     // exact
@@ -99,10 +103,11 @@ template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x,
 inline Reduced cody_waite(double x) {
     const StepCountOf<double> n = step_count(x);
     const DoubleDouble r = quick_remainder(x, n.kd);
-    if (n.kd == 0.0 || abs_of(r.hi) >= cancellation_guard) {
-        return {step_index(n.shifted), r, true};
+    const int k = step_index(n.shifted);
+    if ((k & 127) != 0 || n.kd == 0.0 || abs_of(r.hi) >= cancellation_guard) {
+        return {k, r, true};
     }
-    return cody_waite_fine(x); // near a multiple of pi/256, as every steering angle k pi/32 is
+    return cody_waite_fine(x); // near a non-zero multiple of pi/2
 }
 
 inline Reduced payne_hanek_signed(double x) {

@@ -90,13 +90,14 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
 
     const StepCountOf<Doubles> n = step_count(x);
     DoubleDoubles r = quick_remainder(x, n.kd);
-    const Mask cancelled = (n.kd != 0.0) & (abs_of(r.hi) < cancellation_guard);
-    if (any(cancelled)) { // near a multiple of pi/256, as every steering angle k pi/32 is
+    const Bits k = to_bits(n.shifted) & 511u;
+    const Mask cancelled =
+        as_mask((k & 127u) == 0u) & (n.kd != 0.0) & (abs_of(r.hi) < cancellation_guard);
+    if (any(cancelled)) { // near a non-zero multiple of pi/2
         const DoubleDoubles fine = fine_remainder(x, n.kd);
         r = selected(cancelled, fine, r);
         scalar |= cancelled & (abs_of(fine.hi) < fine_cancellation_guard);
     }
-    const Bits k = to_bits(n.shifted) & 511u;
     const Bits quadrant = k >> 7u;
     Bits m = k & 127u;
     const Mask complement = as_mask(m > 64u);

@@ -59,8 +59,8 @@ TEST_F(FastPath, ReductionsKeepTheirBounds) {
         xs.push_back(moderate(gen));
         xs.push_back(std::ldexp(moderate(gen), static_cast<int>(gen() % 1000)));
     }
-    double worst = 0, worst_fine = 0;
-    int not_ok = 0;
+    double worst = 0, worst_fine = 0, worst_absolute = 0;
+    int not_ok = 0, kept_small = 0;
     for (const double x : xs) {
         if (std::fabs(x) < 0x1p-26) {
             continue;
@@ -68,7 +68,14 @@ TEST_F(FastPath, ReductionsKeepTheirBounds) {
         const Reduced red = reduce(x);
         const Reduced fine = reduce_fine(x);
         not_ok += !red.ok + !fine.ok;
-        if (red.ok) {
+        // A quick r kept below the guard, off the multiples of pi/2, holds its absolute bound.
+        const bool small_kept = std::fabs(x) < short_reduction_limit && (red.k & 127) != 0 &&
+                                std::fabs(red.r.hi) < cancellation_guard;
+        if (red.ok && small_kept) {
+            ++kept_small;
+            const double relative = judge::relative_error_reduced(x, red.r.hi, red.r.lo);
+            worst_absolute = std::max(worst_absolute, relative * std::fabs(red.r.hi));
+        } else if (red.ok) {
             worst = std::max(worst, judge::relative_error_reduced(x, red.r.hi, red.r.lo));
         }
         if (fine.ok) {
@@ -79,8 +86,11 @@ TEST_F(FastPath, ReductionsKeepTheirBounds) {
     EXPECT_EQ(not_ok, 0);
     EXPECT_LT(worst, reduce_error / 2) << "2^" << std::log2(worst);
     EXPECT_LT(worst_fine, reduce_fine_error / 2) << "2^" << std::log2(worst_fine);
-    std::printf("worst relative errors of r: quick 2^%.1f, fine 2^%.1f\n", std::log2(worst),
-                std::log2(worst_fine));
+    EXPECT_GT(kept_small, 10000);
+    EXPECT_LT(worst_absolute, reduce_absolute_error / 2) << "2^" << std::log2(worst_absolute);
+    std::printf("worst relative errors of r: quick 2^%.1f, fine 2^%.1f; absolute error of the "
+                "quick r kept below the guard 2^%.1f (%d)\n",
+                std::log2(worst), std::log2(worst_fine), std::log2(worst_absolute), kept_small);
 }
 
 // Both stages on the same arguments: the fast evaluation after reduce, the accurate one after
