@@ -12,7 +12,8 @@ namespace rollvex::cr::detail {
 
 struct Reduced {
     int k;          // k mod 512: the quadrant in its top two bits, the table step below
-    DoubleDouble r; // error as below when ok, renormalised or |lo| <= 2^-34 |hi|
+    DoubleDouble r; // error as below when ok; renormalised, or |lo| <= 2^-34 |hi|, or (the
+                    // quick r kept below the guard) |lo| < 2^-54
     bool ok;        // false: r may have lost too many bits to cancellation; take the slow path
 };
 
@@ -91,9 +92,14 @@ inline Reduced cody_waite_fine(double x) {
 template <typename T> ROLLVEX_LANE_INLINE DoubleDoubleOf<T> quick_remainder(T x, T kd) {
     const T t1 = x - kd * cody_waite_parts[0]; // exact: kd * part is, and so is the difference
     const T p2 = kd * cody_waite_parts[1];     // exact
-    // The full sum, not the shorter one with a comparison of magnitudes first: the same exact
-    // pair wherever the shorter one holds, in fewer instructions.
-    const DoubleDoubleOf<T> s2 = two_sum(t1, -p2);
+    DoubleDoubleOf<T> s2{};
+    if constexpr (sizeof(T) == sizeof(double)) {
+        // The shorter sum suffices while |t1| >= |p2|, which fails only when r is tiny; both
+        // give the same exact pair where it does.
+        s2 = abs_of(t1) >= abs_of(p2) ? fast_two_sum(t1, -p2) : two_sum(t1, -p2);
+    } else {
+        s2 = two_sum(t1, -p2);
+    }
     // Not renormalised: the low part may exceed half an ulp of the high one by the last
     // product (below 2^-54), which the evaluation takes to first order.
     return {s2.hi, s2.lo - kd * cody_waite_parts[2]};
