@@ -239,8 +239,14 @@ Atan2Decided decide(double y, double x) {
 double atan2(double y, double x) {
     const Ordered o = ordered(y, x);
     double out = 0;
-    if (o.plain && fast_stage(o, out)) {
-        return out;
+    if (o.plain) {
+        if (fast_stage(o, out)) {
+            return out;
+        }
+    } else if ((to_bits(y) & ~sign_mask) == 0 &&
+               (to_bits(x) & ~sign_mask) - 1 < exponent_mask - 1) {
+        // y = +-0 beside a finite non-zero x, as on every straight drive: 0 or pi, y's sign.
+        return with_sign(sign_of(x) ? pi_dd.hi : 0.0, sign_of(y));
     }
     return atan2_after_fast(y, x);
 }
