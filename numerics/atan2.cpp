@@ -96,7 +96,7 @@ constexpr AngleBase angle_bases[8] = {
 // is 0); the low parts' sum rounds at 2^-53 of 2^-53 (|base| + |theta|) and the next at 2^-53 of
 // two ulps of the result, together below 2^-103 of it since the result is at least half the
 // base (at least pi/4 where the base is not 0). With a zero base every step is exact: the angle
-// is +-theta. theta's own relative error shrinks in the sum, where it does not stay the same.
+// is +-theta. theta's own relative error does not grow in the sum, as |theta| <= |result|.
 inline DoubleDouble angle_of(DoubleDouble theta, const AngleBase& b) {
     const DoubleDouble s = fast_two_sum(b.hi, b.turn * theta.hi);
     return fast_two_sum(s.hi, s.lo + (b.lo + b.turn * theta.lo));

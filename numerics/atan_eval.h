@@ -60,15 +60,16 @@ template <typename T> ROLLVEX_LANE_INLINE QuotientParts<T> cut_quotient(T num, T
 //
 // q = n.hi / d.hi is within 2^-42.9 of t (d.lo is up to 2^-43 of d.hi), and R is evaluated
 // there; t itself is q1 + w, q1 the top 26 bits of q and w = r / d for the residual
-// r = n - q1 d. Both products q1 dh and q1 (d.hi - dh), dh the top 26 bits of d.hi, are exact,
-// and n.hi - q1 dh is exact (the two are within 2^-24 of each other); the remaining three
-// roundings of r (|r| <= 2^-24 |n|) and the two of w add at most 2^-75 of t. Then, with
-// R'(q) = -q^2 / (1 + q^2) and t - q = w - (q - q1) (q - q1 exact),
+// r = n - q1 d, |r| < 2^-24.9 |n|. Both products q1 dh and q1 (d.hi - dh), dh the top 26 bits of
+// d.hi, are exact, and n.hi - q1 dh is exact (the two are within 2^-24 of each other); the four
+// other roundings of r (2^-53 of it each) and the five of w, with 1 / d taken as
+// inv (1 - d.lo inv) to 2^-85, add below 2^-74 of t. Then, with R'(q) = -q^2 / (1 + q^2) and
+// t - q = w - (q - q1) (q - q1 exact),
 //   R(t) = R(q) - q^2 (t - q) + [q^4 (t - q) ...] + [R'' (t - q)^2 / 2],
 // the bracketed terms below 2^-70.9 and 2^-92 of t: atan t = q1 + w (1 - q^2) + R(q) +
-// q^2 (q - q1), where w (1 - q^2) and q^2 (q - q1) round at 2^-52 of 2^-24 and 2^-38 of t.
-// Together below 2^-70 of t, beside the roundings of R and of the final sums (2^-53 each of
-// terms up to 2^-14 of the result).
+// q^2 (q - q1), the last term rounded at 2^-53 of 2^-38 of t. Together below 2^-70 of t,
+// beside the roundings of R and of the final sums (2^-53 each of terms up to 2^-14 of the
+// result).
 template <typename T>
 ROLLVEX_LANE_INLINE DoubleDoubleOf<T> atan_from_parts(const QuotientParts<T>& p,
                                                       DoubleDoubleOf<T> a) {
@@ -86,7 +87,7 @@ ROLLVEX_LANE_INLINE DoubleDoubleOf<T> atan_from_parts(const QuotientParts<T>& p,
     // Truncation after t^9 is below 2^-73 of t for |t| <= 2^-7; in halves (Estrin) for a
     // shorter chain of dependent operations.
     const T rest = (q * t2) * ((-1.0 / 3 + t2 * (1.0 / 5)) + t4 * (-1.0 / 7 + t2 * (1.0 / 9)));
-    const T w = residual * (inv * (1.0 - t2));
+    const T w = residual * (inv * ((1.0 - t2) - d.lo * inv));
     // |t| <= 2^-7 stays below atan(1/64), or a is 0: the short sum is exact.
     const DoubleDoubleOf<T> s = fast_two_sum(a.hi, q1);
     return fast_two_sum(s.hi, (s.lo + a.lo) + (w + (rest + t2 * (q - q1))));
