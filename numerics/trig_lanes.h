@@ -26,17 +26,22 @@ struct SinCosLanes {
 namespace lane_detail {
 using namespace detail;
 using lanes::any;
-using lanes::as_mask;
 using lanes::Bits;
 using lanes::Doubles;
+using lanes::equal;
+using lanes::less;
+using lanes::less_equal;
 using lanes::Mask;
 using lanes::negated_if;
+using lanes::not_equal;
+using lanes::select;
 using lanes::splat;
+using lanes::splat_bits;
 using lanes::width;
 using DoubleDoubles = DoubleDoubleOf<Doubles>;
 
 ROLLVEX_LANE_INLINE DoubleDoubles selected(Mask m, DoubleDoubles a, DoubleDoubles b) {
-    return {m ? a.hi : b.hi, m ? a.lo : b.lo};
+    return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)};
 }
 
 ROLLVEX_LANE_INLINE DoubleDoubles negated_pair_if(Mask m, DoubleDoubles v) {
@@ -76,31 +81,32 @@ ROLLVEX_LANE_INLINE TableColumns sincos_table_columns(Bits index) {
 
 // The rounding test of each lane (rounding_test.h).
 ROLLVEX_LANE_INLINE Mask decided(DoubleDoubles v, Doubles factor) {
-    return v.hi == v.hi + v.lo * factor;
+    return equal(v.hi, v.hi + v.lo * factor);
 }
 
 // Each lane's sin and cos, as sincos(double) gives them.
 ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
     const Doubles ax = abs_of(x);
-    const Mask tiny = ax < sin_is_x_below;
-    const Mask cos_is_one = ax < cos_is_one_below;
+    const Mask tiny = less(ax, splat(sin_is_x_below));
+    const Mask cos_is_one = less(ax, splat(cos_is_one_below));
     // Left to the scalar function: NaNs, infinities and the long reduction's arguments, and the
     // few tiny ones whose cosine is not 1.
-    Mask scalar = ~(ax < short_reduction_limit) | (tiny & ~cos_is_one);
+    Mask scalar = ~less(ax, splat(short_reduction_limit)) | (tiny & ~cos_is_one);
 
     const StepCountOf<Doubles> n = step_count(x);
     DoubleDoubles r = quick_remainder(x, n.kd);
-    const Mask cancelled = (n.kd != 0.0) & (abs_of(r.hi) < cancellation_guard);
+    const Mask cancelled =
+        not_equal(n.kd, splat(0.0)) & less(abs_of(r.hi), splat(cancellation_guard));
     if (any(cancelled)) { // near a multiple of pi/256, as every steering angle k pi/32 is
         const DoubleDoubles fine = fine_remainder(x, n.kd);
         r = selected(cancelled, fine, r);
-        scalar |= cancelled & (abs_of(fine.hi) < fine_cancellation_guard);
+        scalar |= cancelled & less(abs_of(fine.hi), splat(fine_cancellation_guard));
     }
     const Bits k = to_bits(n.shifted) & 511u;
     const Bits quadrant = k >> 7u;
     Bits m = k & 127u;
-    const Mask complement = as_mask(m > 64u);
-    m = complement ? 128u - m : m;
+    const Mask complement = less(splat_bits(64u), m);
+    m = select(complement, 128u - m, m);
     const Doubles th = negated_if(complement, r.hi);
     const Doubles tl = negated_if(complement, r.lo);
     const TableColumns e = sincos_table_columns(m);
@@ -108,16 +114,16 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
         sincos_near_table_point(e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo, th, tl);
     // Back from the complement, then turned by the quadrant: the two swaps of sine and cosine
     // cancel; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-    const Mask swap = complement ^ as_mask((quadrant & 1u) != 0u);
+    const Mask swap = complement ^ not_equal(quadrant & 1u, Bits{});
     const DoubleDoubles sin_v =
-        negated_pair_if(as_mask((quadrant & 2u) != 0u), selected(swap, v.cos, v.sin));
-    const DoubleDoubles cos_v = negated_pair_if(as_mask(((quadrant ^ (quadrant >> 1u)) & 1u) != 0u),
-                                                selected(swap, v.sin, v.cos));
+        negated_pair_if(not_equal(quadrant & 2u, Bits{}), selected(swap, v.cos, v.sin));
+    const DoubleDoubles cos_v = negated_pair_if(
+        not_equal((quadrant ^ (quadrant >> 1u)) & 1u, Bits{}), selected(swap, v.sin, v.cos));
 
-    const Mask finer = as_mask((k & 127u) == 0u) & (abs_of(r.hi) < near_quadrant_start);
-    const Doubles factor = finer ? splat(rounding_factor_2_90) : splat(rounding_factor_2_64);
+    const Mask finer = equal(k & 127u, Bits{}) & less(abs_of(r.hi), splat(near_quadrant_start));
+    const Doubles factor = select(finer, splat(rounding_factor_2_90), splat(rounding_factor_2_64));
     const Mask done = ~scalar & (tiny | (decided(sin_v, factor) & decided(cos_v, factor)));
-    SinCosLanes out{tiny ? x : sin_v.hi, cos_is_one ? splat(1.0) : cos_v.hi};
+    SinCosLanes out{select(tiny, x, sin_v.hi), select(cos_is_one, splat(1.0), cos_v.hi)};
     if (!lanes::all(done)) {
         for (int i = 0; i < width; ++i) {
             if (done[i] == 0) {
@@ -134,16 +140,16 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
 ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
     const Bits by = to_bits(y) & ~sign_mask;
     const Bits bx = to_bits(x) & ~sign_mask;
-    const Mask yn = as_mask((to_bits(y) & sign_mask) != 0u);
-    const Mask xn = as_mask((to_bits(x) & sign_mask) != 0u);
+    const Mask yn = not_equal(to_bits(y) & sign_mask, Bits{});
+    const Mask xn = not_equal(to_bits(x) & sign_mask, Bits{});
     // Zero, infinity or NaN in one comparison each, as in the scalar function.
-    const Mask x_special = as_mask(bx - 1u >= exponent_mask - 1u);
-    const Mask y_special = as_mask(by - 1u >= exponent_mask - 1u);
+    const Mask x_special = less_equal(splat_bits(exponent_mask - 1u), bx - 1u);
+    const Mask y_special = less_equal(splat_bits(exponent_mask - 1u), by - 1u);
     // y = +-0 with x finite and not zero, as the model's straight drives give: 0 or pi.
-    const Mask y_zero = as_mask(by == 0u) & ~x_special;
-    const Mask swapped = as_mask(by > bx);
-    const Bits num_bits = swapped ? bx : by;
-    const Bits den_bits = swapped ? by : bx;
+    const Mask y_zero = equal(by, Bits{}) & ~x_special;
+    const Mask swapped = less(bx, by);
+    const Bits num_bits = select(swapped, bx, by);
+    const Bits den_bits = select(swapped, by, bx);
     const Bits en = num_bits >> 52u;
     const Bits ed = den_bits >> 52u;
     // Left to the scalar function: the other special cases, subnormals, a ratio below 2^-57,
@@ -151,8 +157,8 @@ ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
     constexpr std::uint64_t scale_free_low = exponent_bias - 400;
     constexpr std::uint64_t scale_free_high = exponent_bias + 400;
     const Mask scalar =
-        (x_special | y_special |
-         as_mask((en == 0u) | (en + 58u <= ed) | (ed < scale_free_low) | (ed > scale_free_high))) &
+        (x_special | y_special | equal(en, Bits{}) | less_equal(en + 58u, ed) |
+         less(ed, splat_bits(scale_free_low)) | less(splat_bits(scale_free_high), ed)) &
         ~y_zero;
 
     const Doubles num = from_bits(num_bits);
@@ -172,7 +178,7 @@ ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
     angle = negated_pair_if(yn, angle);
 
     const Mask done = ~scalar & (y_zero | decided(angle, splat(rounding_factor_2_64)));
-    Doubles out = y_zero ? negated_if(yn, xn ? splat(pi_dd.hi) : splat(0.0)) : angle.hi;
+    Doubles out = select(y_zero, negated_if(yn, select(xn, splat(pi_dd.hi), splat(0.0))), angle.hi);
     if (!lanes::all(done)) {
         for (int j = 0; j < width; ++j) {
             if (done[j] == 0) {
@@ -211,7 +217,9 @@ ROLLVEX_LANE_INLINE void atan2_of_array(const double* y, const double* x, double
     std::memcpy(angle, &a, sizeof a);
 }
 
-// The AVX-512 build (trig_lanes_avx512.cpp).
+// The AVX2 and AVX-512 builds (trig_lanes_avx2.cpp, trig_lanes_avx512.cpp).
+void sincos_lanes_avx2(const double* x, double* sin, double* cos);
+void atan2_lanes_avx2(const double* y, const double* x, double* angle);
 void sincos_lanes_avx512(const double* x, double* sin, double* cos);
 void atan2_lanes_avx512(const double* y, const double* x, double* angle);
 
