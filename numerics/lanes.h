@@ -53,8 +53,21 @@ using Mask = decltype(Doubles{} < Doubles{});
 using FloatMask = decltype(Floats{} < Floats{});
 typedef std::uint64_t Bits __attribute__((vector_size(width * sizeof(std::uint64_t))));
 
-ROLLVEX_LANE_INLINE Doubles splat(double v) {
-    return Doubles{} + v;
+template <typename V>
+using ElementOf = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<V>()[0])>>;
+template <typename V> constexpr int lanes_of = sizeof(V) / sizeof(ElementOf<V>);
+template <typename E, int n> struct VectorType {
+    typedef E type __attribute__((vector_size(n * sizeof(E))));
+};
+template <typename E, int n> using VectorOf = typename VectorType<E, n>::type;
+
+// The helpers below take a group of any number of lanes (V: doubles, or 64-bit integers where
+// they say so), the full group or a piece of it; Doubles where none is given.
+template <typename V> using BitsOf = VectorOf<std::uint64_t, lanes_of<V>>;
+template <typename V> using MaskOf = decltype(V{} < V{});
+
+template <typename V = Doubles> ROLLVEX_LANE_INLINE V splat(double v) {
+    return V{} + v;
 }
 ROLLVEX_LANE_INLINE Bits splat_bits(std::uint64_t v) {
     return Bits{} + v;
@@ -65,22 +78,23 @@ ROLLVEX_LANE_INLINE Floats splat_float(float v) {
 
 // The bit pattern of each lane and back: a vector cast between groups of one size keeps the
 // bits.
-ROLLVEX_LANE_INLINE Bits to_bits(Doubles v) {
-    return __builtin_bit_cast(Bits, v);
+template <typename V> ROLLVEX_LANE_INLINE BitsOf<V> to_bits(V v) {
+    return __builtin_bit_cast(BitsOf<V>, v);
 }
-ROLLVEX_LANE_INLINE Doubles from_bits(Bits b) {
-    return __builtin_bit_cast(Doubles, b);
+template <typename B> ROLLVEX_LANE_INLINE VectorOf<double, lanes_of<B>> from_bits(B b) {
+    return __builtin_bit_cast(VectorOf<double, lanes_of<B>>, b);
 }
 // A mask from unsigned comparisons or integers: the same bits, as the select's condition.
-template <typename V> ROLLVEX_LANE_INLINE Mask as_mask(V v) {
-    return __builtin_bit_cast(Mask, v);
+template <typename V> ROLLVEX_LANE_INLINE MaskOf<VectorOf<double, lanes_of<V>>> as_mask(V v) {
+    return __builtin_bit_cast(MaskOf<VectorOf<double, lanes_of<V>>>, v);
 }
 
-ROLLVEX_LANE_INLINE Doubles abs_of(Doubles v) {
-    return from_bits(to_bits(v) & ~Bits{} >> 1);
+template <typename V> ROLLVEX_LANE_INLINE V abs_of(V v) {
+    return from_bits(to_bits(v) & ~BitsOf<V>{} >> 1);
 }
-ROLLVEX_LANE_INLINE Doubles negated_if(Mask m, Doubles v) {
-    return from_bits(to_bits(v) ^ (__builtin_bit_cast(Bits, m) & (Bits{} + 0x8000000000000000u)));
+template <typename M, typename V> ROLLVEX_LANE_INLINE V negated_if(M m, V v) {
+    return from_bits(to_bits(v) ^
+                     (__builtin_bit_cast(BitsOf<V>, m) & (BitsOf<V>{} + 0x8000000000000000u)));
 }
 
 // The most lanes of doubles or 64-bit integers the build's instruction set compares and selects
@@ -95,14 +109,6 @@ constexpr int piece_width = 4;
 #else
 constexpr int piece_width = 2;
 #endif
-
-template <typename V>
-using ElementOf = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<V>()[0])>>;
-template <typename V> constexpr int lanes_of = sizeof(V) / sizeof(ElementOf<V>);
-template <typename E, int n> struct VectorType {
-    typedef E type __attribute__((vector_size(n * sizeof(E))));
-};
-template <typename E, int n> using VectorOf = typename VectorType<E, n>::type;
 
 // The lanes from `first` on, as many as the sequence has.
 template <int first, typename V, std::size_t... i>
@@ -151,26 +157,26 @@ struct SelectOp {
 
 // The comparisons of two groups of doubles (IEEE: false with a NaN, but for not_equal) or of
 // unsigned 64-bit integers, as the mask of a select. a > b is less(b, a).
-template <typename V> ROLLVEX_LANE_INLINE Mask less(V a, V b) {
+template <typename V> ROLLVEX_LANE_INLINE auto less(V a, V b) {
     return as_mask(in_pieces<LessOp>(a, b));
 }
-template <typename V> ROLLVEX_LANE_INLINE Mask less_equal(V a, V b) {
+template <typename V> ROLLVEX_LANE_INLINE auto less_equal(V a, V b) {
     return as_mask(in_pieces<LessEqualOp>(a, b));
 }
-template <typename V> ROLLVEX_LANE_INLINE Mask equal(V a, V b) {
+template <typename V> ROLLVEX_LANE_INLINE auto equal(V a, V b) {
     return as_mask(in_pieces<EqualOp>(a, b));
 }
-template <typename V> ROLLVEX_LANE_INLINE Mask not_equal(V a, V b) {
+template <typename V> ROLLVEX_LANE_INLINE auto not_equal(V a, V b) {
     return as_mask(in_pieces<NotEqualOp>(a, b));
 }
 // a where m is set, b elsewhere (m ? a : b), for doubles or 64-bit integers.
-template <typename V> ROLLVEX_LANE_INLINE V select(Mask m, V a, V b) {
+template <typename M, typename V> ROLLVEX_LANE_INLINE V select(M m, V a, V b) {
     return in_pieces<SelectOp>(m, a, b);
 }
 
 // Whether any lane, or every lane, is set: halves folded onto each other in the vector units,
-// then one lane read, in place of a test of each lane. In one register, by shuffles within it;
-// in pieces, by the or of the halves down to one lane.
+// then one lane read, in place of a test of each lane. In one register of eight, by shuffles
+// within it; otherwise by the or of the halves down to one lane.
 template <typename M> ROLLVEX_LANE_INLINE ElementOf<M> or_of_lanes(M m) {
     constexpr int n = lanes_of<M>;
     if constexpr (n == 1) {
@@ -180,9 +186,8 @@ template <typename M> ROLLVEX_LANE_INLINE ElementOf<M> or_of_lanes(M m) {
         return or_of_lanes(piece_of<0>(m, half) | piece_of<n / 2>(m, half));
     }
 }
-ROLLVEX_LANE_INLINE bool any(Mask m) {
-    static_assert(width == 8, "the folds are written for eight lanes");
-    if constexpr (piece_width >= width) {
+template <typename M> ROLLVEX_LANE_INLINE bool any(M m) {
+    if constexpr (piece_width >= 8 && lanes_of<M> == 8) {
         m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 4, 5, 6, 7);
         m |= __builtin_shufflevector(m, m, 2, 3, 2, 3, 2, 3, 2, 3);
         return (m | __builtin_shufflevector(m, m, 1, 1, 1, 1, 1, 1, 1, 1))[0] != 0;
@@ -190,7 +195,7 @@ ROLLVEX_LANE_INLINE bool any(Mask m) {
         return or_of_lanes(m) != 0;
     }
 }
-ROLLVEX_LANE_INLINE bool all(Mask m) {
+template <typename M> ROLLVEX_LANE_INLINE bool all(M m) {
     return !any(~m);
 }
 
