@@ -30,7 +30,7 @@ void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa) {
 }
 
 bool lanes_step_faster() {
-    return lanes::best_isa() == lanes::Isa::avx512;
+    return lanes::best_isa() != lanes::Isa::baseline;
 }
 
 void step_cars_in_lanes(AppState* const* cars, float dt) {
