@@ -41,7 +41,7 @@ bool isa_available(Isa isa);
 Isa best_isa();
 
 // Eight doubles fill one AVX-512 register, two AVX or four SSE2 ones; the compiler splits the
-// operations to what the target has.
+// arithmetic to what the target has, the helpers below the comparisons and selects.
 constexpr int width = 8;
 
 typedef double Doubles __attribute__((vector_size(width * sizeof(double))));
