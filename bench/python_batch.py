@@ -96,7 +96,7 @@ class NumpyCars:
 
 
 def lane_step_note():
-    """Whether the batch steps in lanes here: only where the processor has AVX-512 (read from
+    """Whether the batch steps in lanes here: where the processor has AVX2 or AVX-512 (read from
     /proc/cpuinfo where there is one), car by car elsewhere."""
     try:
         with open("/proc/cpuinfo") as f:
@@ -107,7 +107,9 @@ def lane_step_note():
         return "the processor's instruction sets unknown"
     if all(flag in flags for flag in ("avx512f", "avx512dq", "avx512vl", "avx512bw")):
         return "AVX-512: groups of eight cars stepped in lanes"
-    return "no AVX-512: every car stepped alone (the lane step is slower here)"
+    if "avx2" in flags:
+        return "AVX2: groups of eight cars stepped in lanes, in halves of four"
+    return "no AVX2: every car stepped alone (the lane step is slower here)"
 
 
 def cpu_seconds():

@@ -18,109 +18,137 @@
 
 namespace rollvex::cr {
 
-struct SinCosLanes {
-    lanes::Doubles sin;
-    lanes::Doubles cos;
+template <typename V> struct SinCosLanesOf {
+    V sin;
+    V cos;
 };
+using SinCosLanes = SinCosLanesOf<lanes::Doubles>;
 
 namespace lane_detail {
 using namespace detail;
 using lanes::any;
-using lanes::as_mask;
-using lanes::Bits;
+using lanes::BitsOf;
 using lanes::Doubles;
-using lanes::Mask;
+using lanes::equal;
+using lanes::lanes_of;
+using lanes::less;
+using lanes::less_equal;
+using lanes::MaskOf;
 using lanes::negated_if;
+using lanes::not_equal;
+using lanes::select;
 using lanes::splat;
 using lanes::width;
-using DoubleDoubles = DoubleDoubleOf<Doubles>;
 
-ROLLVEX_LANE_INLINE DoubleDoubles selected(Mask m, DoubleDoubles a, DoubleDoubles b) {
-    return {m ? a.hi : b.hi, m ? a.lo : b.lo};
+// The functions below take the full group or, where the instruction set holds fewer lanes in a
+// register, a piece of it (V: lanes::VectorOf<double, n>); the group's functions at the end.
+template <typename V>
+ROLLVEX_LANE_INLINE DoubleDoubleOf<V> selected(MaskOf<V> m, DoubleDoubleOf<V> a,
+                                               DoubleDoubleOf<V> b) {
+    return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)};
 }
 
-ROLLVEX_LANE_INLINE DoubleDoubles negated_pair_if(Mask m, DoubleDoubles v) {
+template <typename V>
+ROLLVEX_LANE_INLINE DoubleDoubleOf<V> negated_pair_if(MaskOf<V> m, DoubleDoubleOf<V> v) {
     return {lanes::negated_if(m, v.hi), lanes::negated_if(m, v.lo)};
 }
 
-ROLLVEX_LANE_INLINE DoubleDoubles splat_pair(DoubleDouble v) {
-    return {lanes::splat(v.hi), lanes::splat(v.lo)};
+template <typename V> ROLLVEX_LANE_INLINE DoubleDoubleOf<V> splat_pair(DoubleDouble v) {
+    return {splat<V>(v.hi), splat<V>(v.lo)};
+}
+
+template <typename V> ROLLVEX_LANE_INLINE BitsOf<V> splat_bits(std::uint64_t v) {
+    return BitsOf<V>{} + v;
 }
 
 // The table entries of each lane's index, as columns: each entry's four doubles in one load,
 // then the rows turned into columns by shuffles (fewer than inserting each double).
-struct TableColumns {
-    Doubles sin_hi, sin_lo, cos_hi, cos_lo;
-};
-ROLLVEX_LANE_INLINE TableColumns sincos_table_columns(Bits index) {
-    static_assert(width == 8 && sizeof(SinCosEntry) == 4 * sizeof(double), "eight rows of four");
+template <typename V> struct TableColumns { V sin_hi, sin_lo, cos_hi, cos_lo; };
+template <typename V> ROLLVEX_LANE_INLINE TableColumns<V> sincos_table_columns(BitsOf<V> index) {
+    constexpr int n = lanes_of<V>;
+    static_assert((n == 8 || n == 4) && sizeof(SinCosEntry) == 4 * sizeof(double),
+                  "eight or four rows of four");
     typedef double Row __attribute__((vector_size(4 * sizeof(double))));
-    Row row[width];
-    for (int i = 0; i < width; ++i) {
+    Row row[n];
+    for (int i = 0; i < n; ++i) {
         std::memcpy(&row[i], &sincos_table[index[i]], sizeof(Row));
     }
-    // Pairs of rows, then the sines and the cosines of four rows, then of all eight.
-    const Doubles r01 = __builtin_shufflevector(row[0], row[1], 0, 1, 2, 3, 4, 5, 6, 7);
-    const Doubles r23 = __builtin_shufflevector(row[2], row[3], 0, 1, 2, 3, 4, 5, 6, 7);
-    const Doubles r45 = __builtin_shufflevector(row[4], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
-    const Doubles r67 = __builtin_shufflevector(row[6], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
-    const Doubles sin03 = __builtin_shufflevector(r01, r23, 0, 4, 8, 12, 1, 5, 9, 13);
-    const Doubles cos03 = __builtin_shufflevector(r01, r23, 2, 6, 10, 14, 3, 7, 11, 15);
-    const Doubles sin47 = __builtin_shufflevector(r45, r67, 0, 4, 8, 12, 1, 5, 9, 13);
-    const Doubles cos47 = __builtin_shufflevector(r45, r67, 2, 6, 10, 14, 3, 7, 11, 15);
-    return {__builtin_shufflevector(sin03, sin47, 0, 1, 2, 3, 8, 9, 10, 11),
-            __builtin_shufflevector(sin03, sin47, 4, 5, 6, 7, 12, 13, 14, 15),
-            __builtin_shufflevector(cos03, cos47, 0, 1, 2, 3, 8, 9, 10, 11),
-            __builtin_shufflevector(cos03, cos47, 4, 5, 6, 7, 12, 13, 14, 15)};
+    if constexpr (n == 4) {
+        // Two rows' sines and cosines interleaved, high parts and low, then their halves joined.
+        const Row hi01 = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+        const Row lo01 = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+        const Row hi23 = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+        const Row lo23 = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+        return {__builtin_shufflevector(hi01, hi23, 0, 1, 4, 5),
+                __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5),
+                __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7),
+                __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7)};
+    } else {
+        // Pairs of rows, then the sines and the cosines of four rows, then of all eight.
+        const V r01 = __builtin_shufflevector(row[0], row[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        const V r23 = __builtin_shufflevector(row[2], row[3], 0, 1, 2, 3, 4, 5, 6, 7);
+        const V r45 = __builtin_shufflevector(row[4], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
+        const V r67 = __builtin_shufflevector(row[6], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
+        const V sin03 = __builtin_shufflevector(r01, r23, 0, 4, 8, 12, 1, 5, 9, 13);
+        const V cos03 = __builtin_shufflevector(r01, r23, 2, 6, 10, 14, 3, 7, 11, 15);
+        const V sin47 = __builtin_shufflevector(r45, r67, 0, 4, 8, 12, 1, 5, 9, 13);
+        const V cos47 = __builtin_shufflevector(r45, r67, 2, 6, 10, 14, 3, 7, 11, 15);
+        return {__builtin_shufflevector(sin03, sin47, 0, 1, 2, 3, 8, 9, 10, 11),
+                __builtin_shufflevector(sin03, sin47, 4, 5, 6, 7, 12, 13, 14, 15),
+                __builtin_shufflevector(cos03, cos47, 0, 1, 2, 3, 8, 9, 10, 11),
+                __builtin_shufflevector(cos03, cos47, 4, 5, 6, 7, 12, 13, 14, 15)};
+    }
 }
 
 // The rounding test of each lane (rounding_test.h).
-ROLLVEX_LANE_INLINE Mask decided(DoubleDoubles v, Doubles factor) {
-    return v.hi == v.hi + v.lo * factor;
+template <typename V> ROLLVEX_LANE_INLINE MaskOf<V> decided(DoubleDoubleOf<V> v, V factor) {
+    return equal(v.hi, v.hi + v.lo * factor);
 }
 
 // Each lane's sin and cos, as sincos(double) gives them.
-ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
-    const Doubles ax = abs_of(x);
-    const Mask tiny = ax < sin_is_x_below;
-    const Mask cos_is_one = ax < cos_is_one_below;
+template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
+    using Mask = MaskOf<V>;
+    using Bits = BitsOf<V>;
+    using DoubleDoubles = DoubleDoubleOf<V>;
+    const V ax = abs_of(x);
+    const Mask tiny = less(ax, splat<V>(sin_is_x_below));
+    const Mask cos_is_one = less(ax, splat<V>(cos_is_one_below));
     // Left to the scalar function: NaNs, infinities and the long reduction's arguments, and the
     // few tiny ones whose cosine is not 1.
-    Mask scalar = ~(ax < short_reduction_limit) | (tiny & ~cos_is_one);
+    Mask scalar = ~less(ax, splat<V>(short_reduction_limit)) | (tiny & ~cos_is_one);
 
-    const StepCountOf<Doubles> n = step_count(x);
+    const StepCountOf<V> n = step_count(x);
     DoubleDoubles r = quick_remainder(x, n.kd);
     const Bits k = to_bits(n.shifted) & 511u;
-    const Mask cancelled =
-        as_mask((k & 127u) == 0u) & (n.kd != 0.0) & (abs_of(r.hi) < cancellation_guard);
+    const Mask cancelled = equal(k & 127u, Bits{}) & not_equal(n.kd, splat<V>(0.0)) &
+                           less(abs_of(r.hi), splat<V>(cancellation_guard));
     if (any(cancelled)) { // near a non-zero multiple of pi/2
         const DoubleDoubles fine = fine_remainder(x, n.kd);
         r = selected(cancelled, fine, r);
-        scalar |= cancelled & (abs_of(fine.hi) < fine_cancellation_guard);
+        scalar |= cancelled & less(abs_of(fine.hi), splat<V>(fine_cancellation_guard));
     }
     const Bits quadrant = k >> 7u;
     Bits m = k & 127u;
-    const Mask complement = as_mask(m > 64u);
-    m = complement ? 128u - m : m;
-    const Doubles th = negated_if(complement, r.hi);
-    const Doubles tl = negated_if(complement, r.lo);
-    const TableColumns e = sincos_table_columns(m);
-    const SinCosOf<Doubles> v =
-        sincos_near_table_point(e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo, th, tl);
+    const Mask complement = less(splat_bits<V>(64u), m);
+    m = select(complement, 128u - m, m);
+    const V th = negated_if(complement, r.hi);
+    const V tl = negated_if(complement, r.lo);
+    const TableColumns<V> e = sincos_table_columns<V>(m);
+    const SinCosOf<V> v = sincos_near_table_point(e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo, th, tl);
     // Back from the complement, then turned by the quadrant: the two swaps of sine and cosine
     // cancel; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-    const Mask swap = complement ^ as_mask((quadrant & 1u) != 0u);
+    const Mask swap = complement ^ not_equal(quadrant & 1u, Bits{});
     const DoubleDoubles sin_v =
-        negated_pair_if(as_mask((quadrant & 2u) != 0u), selected(swap, v.cos, v.sin));
-    const DoubleDoubles cos_v = negated_pair_if(as_mask(((quadrant ^ (quadrant >> 1u)) & 1u) != 0u),
-                                                selected(swap, v.sin, v.cos));
+        negated_pair_if(not_equal(quadrant & 2u, Bits{}), selected(swap, v.cos, v.sin));
+    const DoubleDoubles cos_v = negated_pair_if(
+        not_equal((quadrant ^ (quadrant >> 1u)) & 1u, Bits{}), selected(swap, v.sin, v.cos));
 
-    const Mask finer = as_mask((k & 127u) == 0u) & (abs_of(r.hi) < near_quadrant_start);
-    const Doubles factor = finer ? splat(rounding_factor_2_90) : splat(rounding_factor_2_64);
+    const Mask finer = equal(k & 127u, Bits{}) & less(abs_of(r.hi), splat<V>(near_quadrant_start));
+    const V factor = select(finer, splat<V>(rounding_factor_2_90), splat<V>(rounding_factor_2_64));
     const Mask done = ~scalar & (tiny | (decided(sin_v, factor) & decided(cos_v, factor)));
-    SinCosLanes out{tiny ? x : sin_v.hi, cos_is_one ? splat(1.0) : cos_v.hi};
+    SinCosLanesOf<V> out{select(tiny, x, sin_v.hi), select(cos_is_one, splat<V>(1.0), cos_v.hi)};
     if (!lanes::all(done)) {
-        for (int i = 0; i < width; ++i) {
+        for (int i = 0; i < lanes_of<V>; ++i) {
             if (done[i] == 0) {
                 const SinCos one = cr::sincos(x[i]);
                 out.sin[i] = one.sin;
@@ -132,19 +160,22 @@ ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
 }
 
 // Each lane's atan2, as atan2(double, double) gives it.
-ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
+template <typename V> ROLLVEX_LANE_INLINE V atan2_of(V y, V x) {
+    using Mask = MaskOf<V>;
+    using Bits = BitsOf<V>;
+    using DoubleDoubles = DoubleDoubleOf<V>;
     const Bits by = to_bits(y) & ~sign_mask;
     const Bits bx = to_bits(x) & ~sign_mask;
-    const Mask yn = as_mask((to_bits(y) & sign_mask) != 0u);
-    const Mask xn = as_mask((to_bits(x) & sign_mask) != 0u);
+    const Mask yn = not_equal(to_bits(y) & sign_mask, Bits{});
+    const Mask xn = not_equal(to_bits(x) & sign_mask, Bits{});
     // Zero, infinity or NaN in one comparison each, as in the scalar function.
-    const Mask x_special = as_mask(bx - 1u >= exponent_mask - 1u);
-    const Mask y_special = as_mask(by - 1u >= exponent_mask - 1u);
+    const Mask x_special = less_equal(splat_bits<V>(exponent_mask - 1u), bx - 1u);
+    const Mask y_special = less_equal(splat_bits<V>(exponent_mask - 1u), by - 1u);
     // y = +-0 with x finite and not zero, as the model's straight drives give: 0 or pi.
-    const Mask y_zero = as_mask(by == 0u) & ~x_special;
-    const Mask swapped = as_mask(by > bx);
-    const Bits num_bits = swapped ? bx : by;
-    const Bits den_bits = swapped ? by : bx;
+    const Mask y_zero = equal(by, Bits{}) & ~x_special;
+    const Mask swapped = less(bx, by);
+    const Bits num_bits = select(swapped, bx, by);
+    const Bits den_bits = select(swapped, by, bx);
     const Bits en = num_bits >> 52u;
     const Bits ed = den_bits >> 52u;
     // Left to the scalar function: the other special cases, subnormals, a ratio below 2^-57,
@@ -152,36 +183,64 @@ ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
     constexpr std::uint64_t scale_free_low = exponent_bias - 400;
     constexpr std::uint64_t scale_free_high = exponent_bias + 400;
     const Mask scalar =
-        (x_special | y_special |
-         as_mask((en == 0u) | (en + 58u <= ed) | (ed < scale_free_low) | (ed > scale_free_high))) &
+        (x_special | y_special | equal(en, Bits{}) | less_equal(en + 58u, ed) |
+         less(ed, splat_bits<V>(scale_free_low)) | less(splat_bits<V>(scale_free_high), ed)) &
         ~y_zero;
 
-    const Doubles num = from_bits(num_bits);
-    const Doubles den = from_bits(den_bits);
-    Doubles c;
+    const V num = from_bits(num_bits);
+    const V den = from_bits(den_bits);
+    V c;
     const Bits i = atan_table_point(num, den, c);
-    Doubles a_hi, a_lo;
-    for (int j = 0; j < width; ++j) {
+    V a_hi, a_lo;
+    for (int j = 0; j < lanes_of<V>; ++j) {
         const DoubleDouble& a = atan_table[i[j]];
         a_hi[j] = a.hi;
         a_lo[j] = a.lo;
     }
     const DoubleDoubles theta = atan_from_parts(cut_quotient(num, den, c), {a_hi, a_lo});
     // pi/2 - theta where swapped, then pi - that where x < 0, negated where y < 0.
-    DoubleDoubles angle = selected(swapped, dd_add(splat_pair(half_pi), negated(theta)), theta);
-    angle = selected(xn, dd_add(splat_pair(pi_dd), negated(angle)), angle);
+    DoubleDoubles angle = selected(swapped, dd_add(splat_pair<V>(half_pi), negated(theta)), theta);
+    angle = selected(xn, dd_add(splat_pair<V>(pi_dd), negated(angle)), angle);
     angle = negated_pair_if(yn, angle);
 
-    const Mask done = ~scalar & (y_zero | decided(angle, splat(rounding_factor_2_64)));
-    Doubles out = y_zero ? negated_if(yn, xn ? splat(pi_dd.hi) : splat(0.0)) : angle.hi;
+    const Mask done = ~scalar & (y_zero | decided(angle, splat<V>(rounding_factor_2_64)));
+    V out = select(y_zero, negated_if(yn, select(xn, splat<V>(pi_dd.hi), splat<V>(0.0))), angle.hi);
     if (!lanes::all(done)) {
-        for (int j = 0; j < width; ++j) {
+        for (int j = 0; j < lanes_of<V>; ++j) {
             if (done[j] == 0) {
                 out[j] = cr::atan2(y[j], x[j]);
             }
         }
     }
     return out;
+}
+
+// The group's functions: where a register holds half the group (AVX2), the two halves each
+// in registers of their own, since GCC does an eight-lane comparison, select or shuffle of such
+// a group through memory or lane by lane; in one piece otherwise.
+ROLLVEX_LANE_INLINE SinCosLanes sincos(Doubles x) {
+    if constexpr (lanes::piece_width * 2 == width) {
+        using Half = lanes::VectorOf<double, width / 2>;
+        constexpr auto half = std::make_index_sequence<width / 2>{};
+        constexpr auto whole = std::make_index_sequence<width>{};
+        const SinCosLanesOf<Half> low = sincos_of(lanes::piece_of<0>(x, half));
+        const SinCosLanesOf<Half> high = sincos_of(lanes::piece_of<width / 2>(x, half));
+        return {lanes::joined(low.sin, high.sin, whole), lanes::joined(low.cos, high.cos, whole)};
+    } else {
+        return sincos_of(x);
+    }
+}
+
+ROLLVEX_LANE_INLINE Doubles atan2(Doubles y, Doubles x) {
+    if constexpr (lanes::piece_width * 2 == width) {
+        constexpr auto half = std::make_index_sequence<width / 2>{};
+        return lanes::joined(
+            atan2_of(lanes::piece_of<0>(y, half), lanes::piece_of<0>(x, half)),
+            atan2_of(lanes::piece_of<width / 2>(y, half), lanes::piece_of<width / 2>(x, half)),
+            std::make_index_sequence<width>{});
+    } else {
+        return atan2_of(y, x);
+    }
 }
 
 } // namespace lane_detail
@@ -212,7 +271,9 @@ ROLLVEX_LANE_INLINE void atan2_of_array(const double* y, const double* x, double
     std::memcpy(angle, &a, sizeof a);
 }
 
-// The AVX-512 build (trig_lanes_avx512.cpp).
+// The AVX2 and AVX-512 builds (trig_lanes_avx2.cpp, trig_lanes_avx512.cpp).
+void sincos_lanes_avx2(const double* x, double* sin, double* cos);
+void atan2_lanes_avx2(const double* y, const double* x, double* angle);
 void sincos_lanes_avx512(const double* x, double* sin, double* cos);
 void atan2_lanes_avx512(const double* y, const double* x, double* angle);
 

@@ -1,8 +1,8 @@
 // The lane functions behind pointers, this translation unit built for AVX-512 (only where the
-// build defines ROLLVEX_LANES_AVX512_BUILD and gives it the instruction set).
+// build defines ROLLVEX_LANES_X86_BUILDS and gives it the instruction set).
 #include "numerics/trig_lanes.h"
 
-#if ROLLVEX_LANES_AVX512
+#if ROLLVEX_LANES_X86
 
 namespace rollvex::cr::detail {
 

@@ -1,8 +1,8 @@
-// The lane step built for AVX-512 (only where the build defines ROLLVEX_LANES_AVX512_BUILD and
+// The lane step built for AVX-512 (only where the build defines ROLLVEX_LANES_X86_BUILDS and
 // gives this translation unit the instruction set).
 #include "sim/physics_lanes_group.h"
 
-#if ROLLVEX_LANES_AVX512
+#if ROLLVEX_LANES_X86
 
 namespace rollvex {
 

@@ -1,10 +1,10 @@
 // The lane step's body, step_group, in an unnamed namespace: included by each build of the
-// lane step (physics_lanes.cpp for the baseline, physics_lanes_avx512.cpp), each in its own
-// translation unit. step_car's operations for eight cars at once: the same IEEE operations in
-// the same order, each rounding to single precision where step_car's does, so every lane's bits
-// are the scalar step's. Comparisons and selects stand for step_car's branches and
-// std::min/std::max (min(a, b) is b < a ? b : a, max(a, b) is a < b ? b : a), which decide the
-// signed zeros.
+// lane step (physics_lanes.cpp for the baseline, physics_lanes_avx2.cpp and
+// physics_lanes_avx512.cpp), each in its own translation unit. step_car's operations for eight cars
+// at once: the same IEEE operations in the same order, each rounding to single precision where
+// step_car's does, so every lane's bits are the scalar step's. Comparisons and selects stand for
+// step_car's branches and std::min/std::max (min(a, b) is b < a ? b : a, max(a, b) is a < b ? b :
+// a), which decide the signed zeros.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,8 @@
 
 namespace rollvex {
 
-// The AVX-512 build of the step (physics_lanes_avx512.cpp).
+// The AVX2 and AVX-512 builds of the step (physics_lanes_avx2.cpp, physics_lanes_avx512.cpp).
+void step_cars_avx2(AppState* const* cars, float dt);
 void step_cars_avx512(AppState* const* cars, float dt);
 
 namespace {
@@ -188,9 +189,10 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     // A car that stands still gets 0 for both angles; its lanes take atan2(0, 1), which the
     // lanes decide, in place of a call of the scalar function for (q, 0).
     const Mask moving = widened(u != 0.0f);
-    const Doubles ud = moving ? widened(u) : splat(1.0);
-    const Doubles yaw = moving ? cr::atan2(q, ud) : splat(0.0);
-    const Doubles sideslip = moving ? cr::atan2(moving ? widened(w) : splat(0.0), ud) : splat(0.0);
+    const Doubles ud = lanes::select(moving, widened(u), splat(1.0));
+    const Doubles yaw = lanes::select(moving, cr::atan2(q, ud), splat(0.0));
+    const Doubles sideslip = lanes::select(
+        moving, cr::atan2(lanes::select(moving, widened(w), splat(0.0)), ud), splat(0.0));
     const Doubles slip_front = sideslip + yaw - delta;
     const Doubles slip_rear = sideslip - yaw;
 

@@ -102,7 +102,7 @@ struct Checker {
         atan2_group.clear();
     }
     static std::string isa_name(lanes::Isa isa, const char* fn) {
-        return std::string(isa == lanes::Isa::avx512 ? "avx512 lanes " : "lanes ") + fn;
+        return std::string(lanes::isa_name(isa)) + " lanes " + fn;
     }
     void expect(const std::string& fn, double a, double b, double got, double want) {
         ++checked;

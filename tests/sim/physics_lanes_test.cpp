@@ -160,7 +160,7 @@ TEST_P(LaneStep, EveryLaneIsTheScalarStepByteForByte) {
         if (!lanes::isa_available(isa)) {
             continue;
         }
-        SCOPED_TRACE(isa == lanes::Isa::avx512 ? "AVX-512 build" : "baseline build");
+        SCOPED_TRACE(std::string(lanes::isa_name(isa)) + " build");
         States scalar = start;
         States in_lanes = start;
         for (std::size_t g = 0; g < scalar.size(); g += lanes::width) {
