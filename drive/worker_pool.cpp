@@ -35,11 +35,11 @@ static_assert(pieces_per_share < (1u << taken_bits), "the pieces taken fit below
 // after the last step (a loop that steps every 10 ms keeps half a core busy).
 constexpr std::chrono::microseconds spin_time{300};
 
-// Checks made back to back, each after a pause instruction of about 30 ns (some 8 us in all),
-// before each further check yields the core: the gap between two steps of a Python loop is
-// a few microseconds, and a worker that yields on a busy machine can lose its core for far
-// longer than that.
-constexpr unsigned busy_checks = 256;
+// How long of that the checks are made back to back, each after a pause instruction (about
+// 30 ns here), before each further check yields the core: long enough for the gap between two
+// steps of a Python loop that copies its inputs (some tens of microseconds at 4096 cars), as a
+// worker that yields on a busy machine can lose its core for far longer than that.
+constexpr std::chrono::microseconds busy_time{50};
 
 // Tells the core that this is a spin-wait: the loop then takes less of the core's power and
 // issue slots, and leaves it sooner when the watched line changes.
@@ -49,25 +49,34 @@ inline void spin_pause() {
 #endif
 }
 
-// True as soon as ready(), false when the spin time has passed without it. After the first
-// checks each one yields the core, so that a loaded machine's other threads are not kept from
-// it.
+// True as soon as ready(), false when the spin time has passed without it. Past the busy time
+// each check yields the core, so that a loaded machine's other threads are not kept from it.
 template <typename Ready> bool spin_until(Ready ready) {
-    for (unsigned i = 0; i < busy_checks; ++i) {
+    for (unsigned i = 0; i < 16; ++i) { // a job that is already there costs no clock reading
         if (ready()) {
             return true;
         }
         spin_pause();
     }
-    const auto give_up = std::chrono::steady_clock::now() + spin_time;
+    const auto start = std::chrono::steady_clock::now();
+    const auto busy_until = start + busy_time, give_up = start + spin_time;
+    bool busy = true;
     for (unsigned i = 0;; ++i) {
         if (ready()) {
             return true;
         }
-        if (i % 16 == 15 && std::chrono::steady_clock::now() > give_up) {
-            return false;
+        if (i % 16 == 15) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now > give_up) {
+                return false;
+            }
+            busy = now < busy_until;
         }
-        std::this_thread::yield();
+        if (busy) {
+            spin_pause();
+        } else {
+            std::this_thread::yield();
+        }
     }
 }
 
