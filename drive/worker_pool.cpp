@@ -1,6 +1,6 @@
 // The pool's threads watch for a new job, take the pieces of their own share and then what is
-// left of slower workers' shares, and add up what they finished; the caller works its share
-// too and waits for the rest.
+// left of slower workers' shares, and count the pieces finished in each share; the caller
+// works its share too and waits for every share to be finished.
 #include "drive/worker_pool.h"
 
 #include <algorithm>
@@ -114,11 +114,10 @@ std::size_t block_start(const WorkerPool& pool, std::size_t b) {
     return std::min(pool.count, b * block);
 }
 
-// Takes piece after piece of share `i` and works them. The share's last piece clears its bit
-// in untaken (before the worker reports its pieces finished, so before the job can end). The
-// pieces done are added to `pieces`.
-void work_share(WorkerPool& pool, std::uint64_t number, std::size_t sharing, std::size_t i,
-                std::size_t& pieces) {
+// Takes piece after piece of share `i` and works them. The share's last piece taken clears its
+// bit in untaken (before it is finished, so before the job can end); the last finished wakes
+// the caller if it sleeps.
+void work_share(WorkerPool& pool, std::uint64_t number, std::size_t sharing, std::size_t i) {
     PoolShare& s = pool.shares[i];
     for (;;) {
         const std::uint64_t piece = take_piece(s, number);
@@ -138,19 +137,21 @@ void work_share(WorkerPool& pool, std::uint64_t number, std::size_t sharing, std
         if (begin < end) {
             pool.work(pool.context, begin, end);
         }
-        ++pieces;
+        if (s.finished.fetch_add(1) + 1 == pieces_per_share && pool.caller_sleeping.load()) {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            pool.done.notify_one();
+        }
     }
 }
 
-// The pieces worker `index` finishes of job `job`: its own share's, then what is left of the
+// Worker `index`'s pieces of job `job`: its own share's, then what is left of the
 // shares untaken names when it is done with its own (each looked at once: bits are only ever
 // cleared during a job), beginning with the next worker's so that the late workers' shares
 // are spread over the early ones.
-std::size_t take_pieces(WorkerPool& pool, std::uint64_t job, std::size_t index) {
+void take_pieces(WorkerPool& pool, std::uint64_t job, std::size_t index) {
     const std::uint64_t number = number_of(job);
     const std::size_t sharing = sharing_of(job);
-    std::size_t pieces = 0;
-    work_share(pool, number, sharing, index, pieces);
+    work_share(pool, number, sharing, index);
     const std::size_t words = (sharing + 63) / 64;
     for (std::size_t w = 0; w < words; ++w) {
         const std::size_t word = (index / 64 + w) % words;
@@ -162,19 +163,26 @@ std::size_t take_pieces(WorkerPool& pool, std::uint64_t job, std::size_t index) 
         for (std::uint64_t part : {above, left & ~above}) {
             for (; part != 0; part &= part - 1) {
                 const auto bit = static_cast<std::size_t>(__builtin_ctzll(part));
-                work_share(pool, number, sharing, word * 64 + bit, pieces);
+                work_share(pool, number, sharing, word * 64 + bit);
             }
         }
     }
-    return pieces;
 }
 
-// The caller's wait for the other workers' pieces: a spin, then sleep until the worker that
-// finishes the last one wakes it. The flag is raised before the count is checked under the
-// lock, and a worker adds to the count before it reads the flag, so one of the two always sees
-// the other.
-void wait_for_pieces(WorkerPool& pool, std::size_t pieces) {
-    const auto all = [&] { return pool.finished.load(std::memory_order_acquire) == pieces; };
+// The caller's wait for every share's pieces to be finished, share by share (so that it watches
+// one line at a time): a spin, then sleep until a worker that finishes a share's last piece
+// wakes it. The flag is raised before the counts are checked under the lock, and a worker
+// raises a count before it reads the flag, so one of the two always sees the other.
+void wait_for_pieces(WorkerPool& pool, std::size_t sharing) {
+    std::size_t next = 0; // shares before it seen finished
+    const auto all = [&] {
+        for (; next < sharing; ++next) {
+            if (pool.shares[next].finished.load() != pieces_per_share) {
+                return false;
+            }
+        }
+        return true;
+    };
     if (spin_until(all)) {
         return;
     }
@@ -214,15 +222,7 @@ void worker_loop(WorkerPool& pool, std::size_t index, std::uint64_t seen) {
         if (index >= sharing) {
             continue; // a job too short for this worker
         }
-        const std::size_t pieces = take_pieces(pool, job, index);
-        if (pieces == 0) {
-            continue;
-        }
-        const std::size_t total = sharing * pieces_per_share;
-        if (pool.finished.fetch_add(pieces) + pieces == total && pool.caller_sleeping.load()) {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            pool.done.notify_one();
-        }
+        take_pieces(pool, job, index);
     }
 }
 
@@ -284,9 +284,9 @@ void run_on_pool(WorkerPool& pool, std::size_t count,
     pool.work = work;
     pool.context = context;
     pool.count = count;
-    pool.finished.store(0, std::memory_order_relaxed);
     const std::uint64_t number = number_of(pool.job.load(std::memory_order_relaxed)) + 1;
     for (std::size_t i = 0; i < sharing; ++i) {
+        pool.shares[i].finished.store(0, std::memory_order_relaxed);
         pool.shares[i].taken.store(number << taken_bits, std::memory_order_relaxed);
     }
     for (std::size_t w = 0; w * 64 < sharing; ++w) {
@@ -300,13 +300,9 @@ void run_on_pool(WorkerPool& pool, std::size_t count,
         { std::lock_guard<std::mutex> lock(pool.mutex); }
         pool.start.notify_all();
     }
-    // Every piece is taken once take_pieces returns, and each is finished once every worker
-    // has added its own.
-    const std::size_t total = sharing * pieces_per_share;
-    const std::size_t own = take_pieces(pool, number << sharing_bits | sharing, 0);
-    if (pool.finished.fetch_add(own) + own != total) {
-        wait_for_pieces(pool, total);
-    }
+    // Every piece is taken once take_pieces returns; the job is over once each is finished.
+    take_pieces(pool, number << sharing_bits | sharing, 0);
+    wait_for_pieces(pool, sharing);
 }
 
 } // namespace rollvex

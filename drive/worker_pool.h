@@ -23,6 +23,8 @@ constexpr std::size_t cache_line = 64;
 // names the job, so a worker that comes late to a finished job takes nothing.
 struct alignas(cache_line) PoolShare {
     std::atomic<std::uint64_t> taken{0};
+    // Pieces of the share finished in the current job, set to zero with `taken`.
+    std::atomic<std::uint64_t> finished{0};
 };
 
 // 64 shares a word: bit i set while share i has a piece not yet taken.
@@ -44,10 +46,8 @@ struct WorkerPool {
     alignas(cache_line) std::atomic<std::uint64_t> job{0};
     std::atomic<unsigned> sleepers{0}; // workers waiting on start
 
-    // Pieces of the job finished, each worker (the caller too) adding its own once it has
-    // found nothing more to take: the caller watches this one word for the last.
-    alignas(cache_line) std::atomic<std::size_t> finished{0};
-    std::atomic<bool> caller_sleeping{false}; // the caller waits on done
+    // Set while the caller sleeps on done, waiting for a share's last piece to be finished.
+    alignas(cache_line) std::atomic<bool> caller_sleeping{false};
 
     // The current job, set before it opens and read only by a worker that has taken one of
     // its pieces (so never once the job is finished).
