@@ -39,10 +39,15 @@ Spread spread(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v.back()};
 }
 
+// The cores the process was given in the last per_call round: its CPU time over the wall time
+// (workers that watch for the next job count too).
+double round_cores = 0.0;
+
 // Seconds per call of f, called over and over for about round_seconds.
 template <typename F> double per_call(F f) {
     f();
     long calls = 0;
+    const std::clock_t cpu = std::clock();
     const Clock::time_point start = Clock::now();
     double elapsed = 0.0;
     do {
@@ -52,6 +57,7 @@ template <typename F> double per_call(F f) {
         calls += 16;
         elapsed = seconds_since(start);
     } while (elapsed < round_seconds);
+    round_cores = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / elapsed;
     return elapsed / static_cast<double>(calls);
 }
 
@@ -118,10 +124,11 @@ std::string load_average() {
 // scaling efficiency: one worker's time / (workers x the time on that many).
 void alternate(const char* what, std::size_t items, const std::vector<unsigned>& counts,
                double (*one_round)(std::size_t items, unsigned workers)) {
-    std::vector<std::vector<double>> times(counts.size());
+    std::vector<std::vector<double>> times(counts.size()), cores(counts.size());
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t c = 0; c < counts.size(); ++c) {
             times[c].push_back(one_round(items, counts[c]));
+            cores[c].push_back(round_cores);
         }
     }
     for (std::size_t c = 0; c < counts.size(); ++c) {
@@ -130,11 +137,14 @@ void alternate(const char* what, std::size_t items, const std::vector<unsigned>&
         for (int r = 0; r < rounds; ++r) {
             efficiency.push_back(times[0][r] / (counts[c] * times[c][r]));
         }
-        const Spread t = spread(times[c]), e = spread(efficiency);
+        const Spread t = spread(times[c]), e = spread(efficiency), given = spread(cores[c]);
         std::printf("%-26s %5zu items %3u workers %9.2f us (%.2f ... %.2f)", what, items, counts[c],
                     t.median * 1e6, t.low * 1e6, t.high * 1e6);
         if (counts[0] == 1 && c > 0) {
             std::printf("  efficiency %.2f (%.2f ... %.2f)", e.median, e.low, e.high);
+        }
+        if (counts[c] > 1) {
+            std::printf("  cores given %.1f (%.1f ... %.1f)", given.median, given.low, given.high);
         }
         std::printf("\n");
     }

@@ -17,35 +17,43 @@ namespace rollvex {
 // writes do not take the other's cache line away (64 on the x86-64 machines this runs on).
 constexpr std::size_t cache_line = 64;
 
-// A worker's share of the current job: items [next, end) not yet taken. Its owner takes them
-// piece by piece from the front; a worker that has finished its own takes pieces of others'.
+// A worker's share of the current job: the same contiguous items every job of the same size,
+// cut into a fixed number of pieces. `taken` is the job's number (above the low 8 bits) and
+// the pieces taken so far (the low 8 bits); a piece is taken by raising it while it still
+// names the job, so a worker that comes late to a finished job takes nothing.
 struct alignas(cache_line) PoolShare {
-    std::atomic<std::size_t> next{0};
-    std::size_t end = 0;
+    std::atomic<std::uint64_t> taken{0};
+    // Pieces of the share finished in the current job, set to zero with `taken`.
+    std::atomic<std::uint64_t> finished{0};
+};
+
+// 64 shares a word: bit i set while share i has a piece not yet taken.
+struct alignas(cache_line) PoolBits {
+    std::atomic<std::uint64_t> bits{0};
 };
 
 struct WorkerPool {
     std::vector<std::thread> threads;    // the calling thread is one more worker
     std::unique_ptr<PoolShare[]> shares; // one per worker, the caller's first
+    std::unique_ptr<PoolBits[]> untaken; // shares with pieces left, for a worker that is done
     std::mutex mutex;
     std::condition_variable start;
     std::condition_variable done;
     std::atomic<bool> stopping{false}; // set under mutex, watched by spinning workers too
 
-    // The job's number, how many workers share it and whether it is open (worker_pool.cpp
-    // packs them in one word). A worker joins a job by raising `active` and then seeing it
-    // still open; the caller, once every piece is taken, closes the job and waits for `active`
-    // to fall to zero, so that a worker that comes late (asleep, or descheduled on a busy
-    // machine) never touches a finished job.
+    // The job's number and how many workers share it (worker_pool.cpp packs them in one
+    // word): the one word the waiting workers watch.
     alignas(cache_line) std::atomic<std::uint64_t> job{0};
     std::atomic<unsigned> sleepers{0}; // workers waiting on start
-    alignas(cache_line) std::atomic<unsigned> active{0};
-    std::atomic<bool> caller_sleeping{false}; // the caller waits on done
 
-    // The current job, set before it opens: its items are taken in pieces of `piece`.
-    void (*work)(void* context, std::size_t begin, std::size_t end) = nullptr;
+    // Set while the caller sleeps on done, waiting for a share's last piece to be finished.
+    alignas(cache_line) std::atomic<bool> caller_sleeping{false};
+
+    // The current job, set before it opens and read only by a worker that has taken one of
+    // its pieces (so never once the job is finished).
+    alignas(cache_line) void (*work)(void* context, std::size_t begin, std::size_t end) = nullptr;
     void* context = nullptr;
-    std::size_t piece = 0;
+    std::size_t count = 0;
 
     WorkerPool() = default;
     WorkerPool(const WorkerPool&) = delete;
