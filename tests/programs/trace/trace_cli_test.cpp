@@ -830,12 +830,13 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     ASSERT_FALSE(dir.path.empty());
     write_file(dir / "kept.mp4", "what was there");
     // Stand-ins for ffmpeg in a folder of their own: one that fails at once, one that takes a
-    // few frames and then fails, one that ends early as if it succeeded.
+    // few frames (50 kB: two of the 22 kB frames of a car at rest) and then fails, one that
+    // ends early as if it succeeded.
     TempDir bin_fail;
     write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", 0755);
     TempDir bin_late;
     write_file(bin_late / "ffmpeg",
-               "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", 0755);
+               "#!/bin/sh\nhead -c 50000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", 0755);
     TempDir bin_quits;
     write_file(bin_quits / "ffmpeg", "#!/bin/sh\nexit 0\n", 0755);
     const std::string kept = dir / "kept.mp4";
