@@ -9,16 +9,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "controls/key_names.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "drive/png_file.h"
-#include "drive/qoi_image.h"
+#include "drive/rle_frames.h"
 #include "drive/run.h"
 #include "drive/script.h"
 #include "drive/staged_file.h"
 #include "drive/timer_event.h"
+#include "drive/timing.h"
 #include "platform/durable_file.h"
 #include "platform/encoder_process.h"
 #include "platform/stop_signals.h"
@@ -60,17 +62,17 @@ bool wants_h264(const std::string& ext) {
     return ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".mkv";
 }
 
-// The encoder's command line: one QOI image a tick on its standard input, at one frame per tick,
-// into the staging file. Its decoder gives the same RGB pixels the store holds, so the encoder
-// sees what raw frames of the store would give it, for a hundredth of the bytes through the
-// pipe. "file:" makes it take the name as a plain file whatever it starts with (a '-', a
-// "pipe:" or "http:" look-alike).
+// The encoder's command line: an AVI stream of run-length coded frames on its standard input,
+// one a tick, into the staging file. Its decoder gives the same RGB pixels the store holds, so
+// the encoder sees what raw frames of the store would give it, for a hundredth of the bytes
+// through the pipe and less work than reading raw frames. "file:" makes it take the name as a
+// plain file whatever it starts with (a '-', a "pipe:" or "http:" look-alike).
 std::vector<std::string> encoder_args(const std::string& program, const std::string& ext,
                                       const std::string& output) {
     // -xerror: a failed write of the file fails the run.
-    std::vector<std::string> args = {
-        program, "-hide_banner", "-nostdin",   "-loglevel",      "error", "-xerror", "-y",
-        "-f",    "qoi_pipe",     "-framerate", video_frame_rate, "-i",    "pipe:0"};
+    std::vector<std::string> args = {program, "-hide_banner", "-nostdin", "-loglevel",
+                                     "error", "-xerror",      "-y",       "-f",
+                                     "avi",   "-i",           "pipe:0"};
     if (wants_h264(ext)) {
         for (const char* a : {"-c:v", "libx264", "-pix_fmt", "yuv420p"}) {
             args.emplace_back(a);
@@ -85,7 +87,10 @@ struct VideoRun {
     PixelView view;
     const TextFont* font = nullptr;
     EncoderProcess* encoder = nullptr;
-    std::uint8_t* image = nullptr; // qoi_image_bound bytes for one encoded frame
+    RleFrames coder;
+    std::vector<std::uint8_t> header; // the stream's, sent before the first frame
+    bool header_sent = false;
+    std::uint8_t* chunk = nullptr; // rle_frame_bound bytes for one coded frame
     std::uint64_t planned = 0;     // ticks in the script
     bool progress = false;
     std::chrono::steady_clock::time_point start;
@@ -155,8 +160,15 @@ void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
 bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
     VideoRun& run = *static_cast<VideoRun*>(context);
     rasterize(frame, run.view, *run.font);
-    const std::size_t bytes = encode_qoi_image(run.view, run.image);
-    run.write = write_encoder(*run.encoder, run.image, bytes);
+    if (!run.header_sent) {
+        run.write = write_encoder(*run.encoder, run.header.data(), run.header.size());
+        if (run.write != EncoderWrite::done) {
+            return false;
+        }
+        run.header_sent = true;
+    }
+    const std::size_t bytes = write_rle_frame(run.coder, run.view, run.chunk);
+    run.write = bytes > 0 ? write_encoder(*run.encoder, run.chunk, bytes) : EncoderWrite::ended;
     if (run.write != EncoderWrite::done) {
         return false;
     }
@@ -223,7 +235,7 @@ int prepare(const TraceOptions& options, int width, int height, const std::strin
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     pixels.reset(new (std::nothrow) std::uint32_t[pixel_count]);
     if (options.video) {
-        image.reset(new (std::nothrow) std::uint8_t[qoi_image_bound(width, height)]);
+        image.reset(new (std::nothrow) std::uint8_t[rle_frame_bound(width, height)]);
     }
     if (pixels == nullptr || (options.video && image == nullptr)) {
         return fail(exit_failed, "not enough memory for a " + std::to_string(width) + "x" +
@@ -278,7 +290,13 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     video_run.view = view;
     video_run.font = font.get();
     video_run.encoder = &files.encoder;
-    video_run.image = image.get();
+    video_run.chunk = image.get();
+    video_run.coder.width = width;
+    video_run.coder.height = height;
+    if (options.video) {
+        // 1000 / frame_period_ms frames a second.
+        video_run.header = avi_stream_header(width, height, 1000, frame_period_ms);
+    }
     video_run.planned = script_ticks(commands);
     video_run.progress = options.video && stderr_is_terminal();
     video_run.start = std::chrono::steady_clock::now();
