@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Frames per second of rollvex-trace --video against ffmpeg alone encoding the same frames with
 the same output arguments, in the same rounds. The tool first runs once with a stand-in encoder
-that keeps its arguments and its stream of QOI frames, which ffmpeg decodes once into raw
+that keeps its arguments and its stream of coded frames, which ffmpeg decodes once into raw
 frames in a file; each round then runs ffmpeg on the raw frames read from that file, ffmpeg with
 the raw frames piped in by cat through a pipe of the tool's size (what piping raw frames would
 allow), and the tool with the real ffmpeg (the order reversed every other round). Prints each
@@ -30,11 +30,12 @@ PIPE_BYTES = 1 << 20  # what the tool asks for
 STAND_IN = """#!/bin/sh
 # Keeps the arguments, one a line, and the frames.
 for a in "$@"; do printf '%s\\n' "$a"; done >"$ROLLVEX_BENCH_DIR/args"
-exec cat >"$ROLLVEX_BENCH_DIR/frames.qoi"
+exec cat >"$ROLLVEX_BENCH_DIR/frames.avi"
 """
-# The input options of raw frames as the store holds them (0x00RRGGBB words, little-endian),
-# in place of the tool's "-f qoi_pipe".
-RAW_INPUT = ["-f", "rawvideo", "-pixel_format", "bgr0", "-video_size", f"{WIDTH}x{HEIGHT}"]
+# The input options of raw frames as the store holds them (0x00RRGGBB words, little-endian) at
+# the tool's rate, in place of the tool's "-f avi".
+RAW_INPUT = ["-f", "rawvideo", "-pixel_format", "bgr0", "-video_size", f"{WIDTH}x{HEIGHT}",
+             "-framerate", "62.5"]
 
 
 def run(argv, stdin_path=None, env=None):
@@ -105,14 +106,14 @@ def main():
                                  file_actions=[(os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
             os.wait4(pid, 0)
         raw = os.path.join(work, "frames.raw")
-        run([ffmpeg, "-v", "error", "-nostdin", "-f", "qoi_pipe", "-i",
-             os.path.join(work, "frames.qoi"), "-f", "rawvideo", "-pix_fmt", "bgr0", raw])
+        run([ffmpeg, "-v", "error", "-nostdin", "-f", "avi", "-i",
+             os.path.join(work, "frames.avi"), "-f", "rawvideo", "-pix_fmt", "bgr0", raw])
         if os.path.getsize(raw) != frames * WIDTH * HEIGHT * 4:
             sys.exit("video_rate: the capture did not keep every frame")
         with open(os.path.join(work, "args")) as f:
             args = f.read().splitlines()
-        qoi_input = args.index("qoi_pipe") - 1
-        args[qoi_input:qoi_input + 2] = RAW_INPUT
+        coded_input = args.index("avi") - 1
+        args[coded_input:coded_input + 2] = RAW_INPUT
         alone = [ffmpeg] + args[:-1] + ["file:" + os.path.join(work, "alone.mp4")]
         through = [tool, "--video", os.path.join(work, "tool.mp4"), script]
         piped = alone[:-1] + ["file:" + os.path.join(work, "piped.mp4")]
