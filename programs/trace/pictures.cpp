@@ -65,7 +65,7 @@ bool wants_h264(const std::string& ext) {
 // The encoder's command line: an AVI stream of run-length coded frames on its standard input,
 // one a tick, into the staging file. Its decoder gives the same RGB pixels the store holds, so
 // the encoder sees what raw frames of the store would give it, for a hundredth of the bytes
-// through the pipe and less work than reading raw frames. "file:" makes it take the name as a
+// through the pipe and about the work of reading raw frames. "file:" makes it take the name as a
 // plain file whatever it starts with (a '-', a "pipe:" or "http:" look-alike).
 std::vector<std::string> encoder_args(const std::string& program, const std::string& ext,
                                       const std::string& output) {
