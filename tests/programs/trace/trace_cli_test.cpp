@@ -830,8 +830,8 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
     ASSERT_FALSE(dir.path.empty());
     write_file(dir / "kept.mp4", "what was there");
     // Stand-ins for ffmpeg in a folder of their own: one that fails at once, one that takes a
-    // few frames (50 kB: two of the 22 kB frames of a car at rest) and then fails, one that
-    // ends early as if it succeeded.
+    // few frames and then fails (50 kB of a drive of many MB, more than the pipe holds, so that
+    // the tool's writes fail while it runs), one that ends early as if it succeeded.
     TempDir bin_fail;
     write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", 0755);
     TempDir bin_late;
@@ -867,7 +867,7 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
          "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 1:\n",
          "Unknown encoder: none"},
         {bin_late.path,
-         "tick 10\n",
+         "tap up 5\ntap right 3\ntick 3000\n",
          {"--video", kept},
          1,
          "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 3:\n",
