@@ -1,4 +1,4 @@
-// A video encoder run as a child process that reads raw frames on its standard input: found on
+// A video encoder run as a child process that reads frames on its standard input: found on
 // the search path, started without a shell, fed, and waited for. POSIX body:
 // encoder_process_posix.cpp. There is no Windows body: the Windows build has no PNG library,
 // font loader or encoder, and its trace tool refuses --png and --video before any of this

@@ -164,8 +164,9 @@ bool start_encoder(EncoderProcess& encoder, const std::string& program,
     // Our end must not leak into the child, or it would never see the end of its input.
     fcntl(pipe_fds[1], F_SETFD, FD_CLOEXEC);
 #ifdef F_SETPIPE_SZ
-    // A frame is megabytes: a larger pipe (Linux) halves the system time of passing it on.
-    // Refused beyond the system's limit, which only costs speed.
+    // A larger pipe (Linux) holds dozens of a drive's frames, so the tool draws ahead while the
+    // encoder is busy, and a busy picture's frame (up to 4 bytes a pixel) passes in fewer
+    // steps. Refused beyond the system's limit, which only costs speed.
     fcntl(pipe_fds[1], F_SETPIPE_SZ, pipe_bytes);
 #endif
     posix_spawn_file_actions_t actions;

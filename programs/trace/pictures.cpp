@@ -9,15 +9,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "controls/key_names.h"
 #include "display/raster/rasterize.h"
 #include "display/raster/text_font.h"
 #include "drive/png_file.h"
+#include "drive/rle_frames.h"
 #include "drive/run.h"
 #include "drive/script.h"
 #include "drive/staged_file.h"
 #include "drive/timer_event.h"
+#include "drive/timing.h"
 #include "platform/durable_file.h"
 #include "platform/encoder_process.h"
 #include "platform/stop_signals.h"
@@ -59,37 +62,17 @@ bool wants_h264(const std::string& ext) {
     return ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".mkv";
 }
 
-// The encoder's name for the store's bytes: 0x00RRGGBB words are B, G, R, 0 in memory on a
-// little-endian machine and 0, R, G, B on a big-endian one.
-const char* raw_pixel_format() {
-    const std::uint32_t probe = 1;
-    unsigned char first = 0;
-    std::memcpy(&first, &probe, 1);
-    return first == 1 ? "bgr0" : "0rgb";
-}
-
-// The encoder's command line: raw frames of the store on its standard input at one frame per
-// tick, into the staging file. "file:" makes it take the name as a plain file whatever it
-// starts with (a '-', a "pipe:" or "http:" look-alike).
-std::vector<std::string> encoder_args(const std::string& program, int width, int height,
-                                      const std::string& ext, const std::string& output) {
-    std::vector<std::string> args = {program,
-                                     "-hide_banner",
-                                     "-nostdin",
-                                     "-loglevel",
-                                     "error",
-                                     "-xerror", // a failed write of the file fails the run
-                                     "-y",
-                                     "-f",
-                                     "rawvideo",
-                                     "-pixel_format",
-                                     raw_pixel_format(),
-                                     "-video_size",
-                                     std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate",
-                                     video_frame_rate,
-                                     "-i",
-                                     "pipe:0"};
+// The encoder's command line: an AVI stream of run-length coded frames on its standard input,
+// one a tick, into the staging file. Its decoder gives the same RGB pixels the store holds, so
+// the encoder sees what raw frames of the store would give it, for a hundredth of the bytes
+// through the pipe and about the work of reading raw frames. "file:" makes it take the name as a
+// plain file whatever it starts with (a '-', a "pipe:" or "http:" look-alike).
+std::vector<std::string> encoder_args(const std::string& program, const std::string& ext,
+                                      const std::string& output) {
+    // -xerror: a failed write of the file fails the run.
+    std::vector<std::string> args = {program, "-hide_banner", "-nostdin", "-loglevel",
+                                     "error", "-xerror",      "-y",       "-f",
+                                     "avi",   "-i",           "pipe:0"};
     if (wants_h264(ext)) {
         for (const char* a : {"-c:v", "libx264", "-pix_fmt", "yuv420p"}) {
             args.emplace_back(a);
@@ -104,8 +87,11 @@ struct VideoRun {
     PixelView view;
     const TextFont* font = nullptr;
     EncoderProcess* encoder = nullptr;
-    std::size_t frame_bytes = 0;
-    std::uint64_t planned = 0; // ticks in the script
+    RleFrames coder;
+    std::vector<std::uint8_t> header; // the stream's, sent before the first frame
+    bool header_sent = false;
+    std::uint8_t* chunk = nullptr; // rle_frame_bound bytes for one coded frame
+    std::uint64_t planned = 0;     // ticks in the script
     bool progress = false;
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last_progress;
@@ -174,7 +160,15 @@ void show_progress(VideoRun& run, std::uint64_t frame, bool force) {
 bool video_frame(void* context, const DrawingSurface& frame, std::uint64_t tick) {
     VideoRun& run = *static_cast<VideoRun*>(context);
     rasterize(frame, run.view, *run.font);
-    run.write = write_encoder(*run.encoder, run.view.pixels, run.frame_bytes);
+    if (!run.header_sent) {
+        run.write = write_encoder(*run.encoder, run.header.data(), run.header.size());
+        if (run.write != EncoderWrite::done) {
+            return false;
+        }
+        run.header_sent = true;
+    }
+    const std::size_t bytes = write_rle_frame(run.coder, run.view, run.chunk);
+    run.write = bytes > 0 ? write_encoder(*run.encoder, run.chunk, bytes) : EncoderWrite::ended;
     if (run.write != EncoderWrite::done) {
         return false;
     }
@@ -220,9 +214,11 @@ int check_request(const TraceOptions& options, int width, int height, const std:
 }
 
 // What the run needs from the system, in order: the font, the encoder program, the picture's
-// memory, the output files and the encoder process. 0, or the exit status after the message.
+// memory and the encoded frame's, the output files and the encoder process. 0, or the exit
+// status after the message.
 int prepare(const TraceOptions& options, int width, int height, const std::string& ext,
-            TextFont& font, std::unique_ptr<std::uint32_t[]>& pixels, PictureFiles& files) {
+            TextFont& font, std::unique_ptr<std::uint32_t[]>& pixels,
+            std::unique_ptr<std::uint8_t[]>& image, PictureFiles& files) {
     std::string message;
     if (!load_found_text_font(font, message)) {
         return fail(exit_failed, message);
@@ -238,7 +234,10 @@ int prepare(const TraceOptions& options, int width, int height, const std::strin
     const std::size_t pixel_count =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     pixels.reset(new (std::nothrow) std::uint32_t[pixel_count]);
-    if (pixels == nullptr) {
+    if (options.video) {
+        image.reset(new (std::nothrow) std::uint8_t[rle_frame_bound(width, height)]);
+    }
+    if (pixels == nullptr || (options.video && image == nullptr)) {
         return fail(exit_failed, "not enough memory for a " + std::to_string(width) + "x" +
                                      std::to_string(height) + " picture");
     }
@@ -246,8 +245,7 @@ int prepare(const TraceOptions& options, int width, int height, const std::strin
         (options.video && !reserve_staged(files.video, options.video_path, ext, message)) ||
         (options.video &&
          !start_encoder(files.encoder, encoder_program,
-                        encoder_args(encoder_program, width, height, ext, files.video.staging_path),
-                        message))) {
+                        encoder_args(encoder_program, ext, files.video.staging_path), message))) {
         return fail(exit_failed, message);
     }
     return 0;
@@ -271,8 +269,9 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     }
     std::unique_ptr<TextFont> font(new TextFont());
     std::unique_ptr<std::uint32_t[]> pixels;
+    std::unique_ptr<std::uint8_t[]> image;
     PictureFiles files;
-    if (const int status = prepare(options, width, height, ext, *font, pixels, files)) {
+    if (const int status = prepare(options, width, height, ext, *font, pixels, image, files)) {
         return status;
     }
     const PixelView view{pixels.get(), width, height};
@@ -291,8 +290,13 @@ int run_pictures(const TraceOptions& options, const std::vector<Command>& comman
     video_run.view = view;
     video_run.font = font.get();
     video_run.encoder = &files.encoder;
-    video_run.frame_bytes =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+    video_run.chunk = image.get();
+    video_run.coder.width = width;
+    video_run.coder.height = height;
+    if (options.video) {
+        // 1000 / frame_period_ms frames a second.
+        video_run.header = avi_stream_header(width, height, 1000, frame_period_ms);
+    }
     video_run.planned = script_ticks(commands);
     video_run.progress = options.video && stderr_is_terminal();
     video_run.start = std::chrono::steady_clock::now();

@@ -756,17 +756,87 @@ TEST(TracePictures, VideoFrameMatchesThePngOfTheSameTick) {
     EXPECT_GT(early_total, 2.0 * total);
 }
 
+// The hash of each encoded frame of a video's first video stream, as its container holds them:
+// containers add their own random identifiers, the frames are what the encoder made.
+std::vector<std::string> encoded_frames(const std::string& video) {
+    const ChildResult r = run_child(find_on_path("ffmpeg"),
+                                    {"-v", "error", "-nostdin", "-i", "file:" + video, "-map",
+                                     "0:v:0", "-c", "copy", "-f", "framemd5", "pipe:1"},
+                                    "");
+    std::vector<std::string> hashes;
+    for (const std::string& line : split_lines(r.out)) {
+        if (!line.empty() && line[0] != '#') {
+            hashes.push_back(line.substr(line.find_last_of(", ") + 1));
+        }
+    }
+    return hashes;
+}
+
+TEST(TracePictures, VideoHoldsTheFramesFfmpegMakesOfRawFrames) {
+    if (find_on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg on PATH";
+    }
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    // Each tick's frame as its own PNG, into raw frames as the store holds them (0x00RRGGBB
+    // words on this little-endian host: B, G, R, 0), the first 24 ticks of a drift at 320x240.
+    const std::string start = "tap up 5\ntap right 3\n";
+    const int ticks = 24;
+    std::string raw;
+    for (int k = 1; k <= ticks; ++k) {
+        const std::string png = dir / ("tick" + std::to_string(k) + ".png");
+        ASSERT_EQ(
+            trace(start + "tick " + std::to_string(k) + "\n", {"--frame", "320x240", "--png", png})
+                .exit_status,
+            0);
+        Picture p;
+        ASSERT_TRUE(read_png(png, p));
+        for (std::size_t i = 0; i < p.rgb.size(); i += 3) {
+            raw += {static_cast<char>(p.rgb[i + 2]), static_cast<char>(p.rgb[i + 1]),
+                    static_cast<char>(p.rgb[i]), '\0'};
+        }
+    }
+    // The tool's video of those ticks against ffmpeg on the raw frames with the tool's output
+    // options: H.264 in 4:2:0, and the encoder's own choice from RGB input for the others
+    // (VP9 in planar RGB, the GIF palette, MPEG-4 part 2).
+    const struct {
+        const char* ext;
+        std::vector<std::string> options;
+    } cases[] = {{".mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+                 {".webm", {}},
+                 {".gif", {}},
+                 {".avi", {}}};
+    for (const auto& c : cases) {
+        const std::string tool = dir / (std::string("tool") + c.ext);
+        const ChildResult r = trace(start + "tick " + std::to_string(ticks) + "\n",
+                                    {"--frame", "320x240", "--video", tool});
+        ASSERT_EQ(r.exit_status, 0) << c.ext << ": " << r.err;
+        std::vector<std::string> args = {
+            "-v",          "error",   "-nostdin",   "-f",   "rawvideo", "-pixel_format", "bgr0",
+            "-video_size", "320x240", "-framerate", "62.5", "-i",       "pipe:0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string alone = dir / (std::string("alone") + c.ext);
+        args.push_back("file:" + alone);
+        const ChildResult a = run_child(find_on_path("ffmpeg"), args, raw);
+        ASSERT_EQ(a.exit_status, 0) << c.ext << ": " << a.err;
+        const std::vector<std::string> frames = encoded_frames(tool);
+        EXPECT_EQ(frames.size(), static_cast<std::size_t>(ticks)) << c.ext;
+        EXPECT_EQ(frames, encoded_frames(alone)) << c.ext;
+    }
+}
+
 TEST(TracePictures, VideoFaultsLeaveNoFile) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     write_file(dir / "kept.mp4", "what was there");
     // Stand-ins for ffmpeg in a folder of their own: one that fails at once, one that takes a
-    // few frames and then fails, one that ends early as if it succeeded.
+    // few frames and then fails (50 kB of a drive of many MB, more than the pipe holds, so that
+    // the tool's writes fail while it runs), one that ends early as if it succeeded.
     TempDir bin_fail;
     write_file(bin_fail / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder: none' >&2\nexit 1\n", 0755);
     TempDir bin_late;
     write_file(bin_late / "ffmpeg",
-               "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", 0755);
+               "#!/bin/sh\nhead -c 50000 >/dev/null\necho 'disk on fire' >&2\nexit 3\n", 0755);
     TempDir bin_quits;
     write_file(bin_quits / "ffmpeg", "#!/bin/sh\nexit 0\n", 0755);
     const std::string kept = dir / "kept.mp4";
@@ -797,7 +867,7 @@ TEST(TracePictures, VideoFaultsLeaveNoFile) {
          "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 1:\n",
          "Unknown encoder: none"},
         {bin_late.path,
-         "tick 10\n",
+         "tap up 5\ntap right 3\ntick 3000\n",
          {"--video", kept},
          1,
          "rollvex-trace: cannot write '" + kept + "': the encoder failed with exit status 3:\n",
