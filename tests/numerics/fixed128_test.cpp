@@ -20,10 +20,8 @@ using judge::fixed::u128;
 
 constexpr i128 one = i128{1} << 124;
 
-// v * 2^scale rounded to nearest by MPFR.
-double mpfr_nearest(i128 v, int scale) {
-    mpfr_t r;
-    mpfr_init2(r, 256);
+// r = v exactly (r has at least 128 bits).
+void set_exact(mpfr_t r, i128 v) {
     const u128 m = v < 0 ? static_cast<u128>(-v) : static_cast<u128>(v);
     mpfr_set_uj(r, static_cast<std::uint64_t>(m >> 64), MPFR_RNDN);
     mpfr_mul_2ui(r, r, 64, MPFR_RNDN);
@@ -31,6 +29,13 @@ double mpfr_nearest(i128 v, int scale) {
     if (v < 0) {
         mpfr_neg(r, r, MPFR_RNDN);
     }
+}
+
+// v * 2^scale rounded to nearest by MPFR.
+double mpfr_nearest(i128 v, int scale) {
+    mpfr_t r;
+    mpfr_init2(r, 256);
+    set_exact(r, v);
     mpfr_mul_2si(r, r, scale, MPFR_RNDN);
     const double d = mpfr_get_d(r, MPFR_RNDN);
     mpfr_clear(r);
@@ -116,15 +121,6 @@ TEST(Fixed128, ProductWithinItsBound) {
     std::mt19937_64 gen(124);
     mpfr_t a, b, exact, got;
     mpfr_inits2(400, a, b, exact, got, static_cast<mpfr_ptr>(nullptr));
-    const auto set = [](mpfr_t r, i128 v) {
-        const u128 m = v < 0 ? static_cast<u128>(-v) : static_cast<u128>(v);
-        mpfr_set_uj(r, static_cast<std::uint64_t>(m >> 64), MPFR_RNDN);
-        mpfr_mul_2ui(r, r, 64, MPFR_RNDN);
-        mpfr_add_ui(r, r, static_cast<unsigned long>(static_cast<std::uint64_t>(m)), MPFR_RNDN);
-        if (v < 0) {
-            mpfr_neg(r, r, MPFR_RNDN);
-        }
-    };
     std::vector<std::pair<i128, i128>> cases = {
         {one, one},
         {-one, one},
@@ -146,11 +142,11 @@ TEST(Fixed128, ProductWithinItsBound) {
         cases.push_back({draw(), draw()});
     }
     for (const auto& [x, y] : cases) {
-        set(a, x);
-        set(b, y);
+        set_exact(a, x);
+        set_exact(b, y);
         mpfr_mul(exact, a, b, MPFR_RNDN); // exact at 400 bits
         mpfr_div_2ui(exact, exact, 124, MPFR_RNDN);
-        set(got, judge::fixed::mul(x, y));
+        set_exact(got, judge::fixed::mul(x, y));
         mpfr_sub(exact, exact, got, MPFR_RNDN); // the shortfall, exact
         EXPECT_TRUE(mpfr_cmp_ui(exact, 0) >= 0 && mpfr_cmp_ui(exact, 2) < 0)
             << judge::hex(mpfr_get_d(a, MPFR_RNDN)) << " " << judge::hex(mpfr_get_d(b, MPFR_RNDN))
