@@ -55,7 +55,11 @@ typedef std::uint64_t Bits __attribute__((vector_size(width * sizeof(std::uint64
 
 template <typename V>
 using ElementOf = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<V>()[0])>>;
-template <typename V> constexpr int lanes_of = sizeof(V) / sizeof(ElementOf<V>);
+// The lanes of a group. An alias, not a variable template, so that in a signature a scalar
+// type drops the lane overload (substitution fails) instead of failing the compile.
+template <typename V>
+using LaneCount = std::integral_constant<int, sizeof(V) / sizeof(ElementOf<V>)>;
+template <typename V> constexpr int lanes_of = LaneCount<V>::value;
 template <typename E, int n> struct VectorType {
     typedef E type __attribute__((vector_size(n * sizeof(E))));
 };
@@ -63,7 +67,7 @@ template <typename E, int n> using VectorOf = typename VectorType<E, n>::type;
 
 // The helpers below take a group of any number of lanes (V: doubles, or 64-bit integers where
 // they say so), the full group or a piece of it; Doubles where none is given.
-template <typename V> using BitsOf = VectorOf<std::uint64_t, lanes_of<V>>;
+template <typename V> using BitsOf = VectorOf<std::uint64_t, LaneCount<V>::value>;
 template <typename V> using MaskOf = decltype(V{} < V{});
 
 template <typename V = Doubles> ROLLVEX_LANE_INLINE V splat(double v) {
@@ -81,11 +85,12 @@ ROLLVEX_LANE_INLINE Floats splat_float(float v) {
 template <typename V> ROLLVEX_LANE_INLINE BitsOf<V> to_bits(V v) {
     return __builtin_bit_cast(BitsOf<V>, v);
 }
-template <typename B> ROLLVEX_LANE_INLINE VectorOf<double, lanes_of<B>> from_bits(B b) {
+template <typename B> ROLLVEX_LANE_INLINE VectorOf<double, LaneCount<B>::value> from_bits(B b) {
     return __builtin_bit_cast(VectorOf<double, lanes_of<B>>, b);
 }
 // A mask from unsigned comparisons or integers: the same bits, as the select's condition.
-template <typename V> ROLLVEX_LANE_INLINE MaskOf<VectorOf<double, lanes_of<V>>> as_mask(V v) {
+template <typename V>
+ROLLVEX_LANE_INLINE MaskOf<VectorOf<double, LaneCount<V>::value>> as_mask(V v) {
     return __builtin_bit_cast(MaskOf<VectorOf<double, lanes_of<V>>>, v);
 }
 
@@ -117,8 +122,8 @@ ROLLVEX_LANE_INLINE VectorOf<ElementOf<V>, sizeof...(i)> piece_of(V v, std::inde
 }
 // a's lanes then b's.
 template <typename P, std::size_t... i>
-ROLLVEX_LANE_INLINE VectorOf<ElementOf<P>, 2 * lanes_of<P>> joined(P a, P b,
-                                                                   std::index_sequence<i...>) {
+ROLLVEX_LANE_INLINE VectorOf<ElementOf<P>, 2 * LaneCount<P>::value>
+joined(P a, P b, std::index_sequence<i...>) {
     return __builtin_shufflevector(a, b, static_cast<int>(i)...);
 }
 

@@ -57,7 +57,8 @@ void expect_lanes_are_scalar(const E (&a_in)[width], const E (&b_in)[width]) {
         EXPECT_EQ(eq[i], a[i] == b[i] ? -1 : 0);
         EXPECT_EQ(ne[i], a[i] != b[i] ? -1 : 0);
         const E want = a[i] < b[i] ? a[i] : b[i];
-        EXPECT_EQ(std::memcmp(&chosen[i], &want, sizeof want), 0) << chosen[i];
+        const E got = chosen[i]; // a lane has no address of its own
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << got;
     }
 }
 
