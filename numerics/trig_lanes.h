@@ -198,10 +198,20 @@ template <typename V> ROLLVEX_LANE_INLINE V atan2_of(V y, V x) {
         a_lo[j] = a.lo;
     }
     const DoubleDoubles theta = atan_from_parts(cut_quotient(num, den, c), {a_hi, a_lo});
-    // pi/2 - theta where swapped, then pi - that where x < 0, negated where y < 0.
-    DoubleDoubles angle = selected(swapped, dd_add(splat_pair<V>(half_pi), negated(theta)), theta);
-    angle = selected(xn, dd_add(splat_pair<V>(pi_dd), negated(angle)), angle);
-    angle = negated_pair_if(yn, angle);
+    // The scalar function's angle: sign (base + turn theta), the base pi/2 where swapped, else
+    // pi where x < 0, else 0; the turn -1 where one of the two holds; y's sign folded into
+    // both. The same operations as its angle_of (whose error bound covers every quadrant), so
+    // the same sums and the same rounding test: base + turn theta is exact for a zero base.
+    constexpr double half_pi_hi = 0x1.921fb54442d18p+0;
+    constexpr double half_pi_lo = 0x1.1a62633145c07p-54;
+    const V zero = splat<V>(0.0);
+    const V base_hi = negated_if(
+        yn, select(swapped, splat<V>(half_pi_hi), select(xn, splat<V>(2 * half_pi_hi), zero)));
+    const V base_lo = negated_if(
+        yn, select(swapped, splat<V>(half_pi_lo), select(xn, splat<V>(2 * half_pi_lo), zero)));
+    const V turn = negated_if(yn ^ swapped ^ xn, splat<V>(1.0));
+    const DoubleDoubles sum = fast_two_sum(base_hi, turn * theta.hi);
+    const DoubleDoubles angle = fast_two_sum(sum.hi, sum.lo + (base_lo + turn * theta.lo));
 
     const Mask done = ~scalar & (y_zero | decided(angle, splat<V>(rounding_factor_2_64)));
     V out = select(y_zero, negated_if(yn, select(xn, splat<V>(pi_dd.hi), splat<V>(0.0))), angle.hi);
