@@ -84,26 +84,6 @@ std::string control_names_text() {
     return list;
 }
 
-void set_control(AppState& state, Control control, float value) {
-    switch (control) {
-    case Control::steer:
-        state.car.steer_angle = value;
-        break;
-    case Control::throttle:
-        state.car.throttle = value;
-        break;
-    case Control::brake:
-        state.car.brake = value;
-        break;
-    case Control::front_slip:
-        state.front_slip = value != 0.0f;
-        break;
-    case Control::rear_slip:
-        state.rear_slip = value != 0.0f;
-        break;
-    }
-}
-
 float control_value(const AppState& state, Control control) {
     switch (control) {
     case Control::steer:

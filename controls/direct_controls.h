@@ -52,8 +52,27 @@ std::string control_value_fault(Control control, double value);
 std::string control_names_text();
 
 // Sets the control; nothing else changes (unlike a key, which also releases the brake and the
-// slip switches). The value must pass control_value_ok.
-void set_control(AppState& state, Control control, float value);
+// slip switches). The value must pass control_value_ok. Inline, so that a loop over many cars
+// with one control becomes a plain loop of stores.
+inline void set_control(AppState& state, Control control, float value) {
+    switch (control) {
+    case Control::steer:
+        state.car.steer_angle = value;
+        break;
+    case Control::throttle:
+        state.car.throttle = value;
+        break;
+    case Control::brake:
+        state.car.brake = value;
+        break;
+    case Control::front_slip:
+        state.front_slip = value != 0.0f;
+        break;
+    case Control::rear_slip:
+        state.rear_slip = value != 0.0f;
+        break;
+    }
+}
 
 // The control's value in the state (a switch as 0 or 1).
 float control_value(const AppState& state, Control control);

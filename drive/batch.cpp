@@ -47,6 +47,25 @@ void tick_in_lanes(AppState* const* group, std::uint64_t ticks, bool trail) {
     }
 }
 
+// Asks for the lines of a car that a step reads and writes: the type, the car, the switches and
+// the scale at the front of the state; the trail's count and the report at its end. The states
+// are 1800 bytes apart, a stride the hardware's prefetchers do not follow from one car to the
+// next, so without this every car waits for its lines from the outer caches.
+inline void prefetch_car(const AppState& car) {
+    // The front runs up to the trail's points (136 bytes: at most four lines), the back from
+    // the count to the end (64 bytes: at most two).
+    const char* const front = reinterpret_cast<const char*>(&car);
+    const char* const front_end = reinterpret_cast<const char*>(&car.trail.points);
+    const char* const back = reinterpret_cast<const char*>(&car.trail.count);
+    const char* const back_end = reinterpret_cast<const char*>(&car + 1);
+    for (const char* line = front; line < front_end; line += 64) {
+        __builtin_prefetch(line, 1);
+    }
+    __builtin_prefetch(front_end - 1, 1);
+    __builtin_prefetch(back, 1);
+    __builtin_prefetch(back_end - 1, 1);
+}
+
 void step_cars(void* context, std::size_t begin, std::size_t end) {
     const StepJob& job = *static_cast<const StepJob*>(context);
     Batch& batch = *job.batch;
@@ -60,14 +79,25 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
     // a whole group in lanes where that is faster, a shorter rest one car after another.
     for (std::size_t first = begin; first < end; first += width) {
         const std::size_t last = end - first < width ? end : first + width;
-        for (std::size_t i = first; i < last; ++i) {
-            AppState& car = batch.cars[i];
-            if (in.keys != nullptr && in.keys[i] >= 0) {
-                handle_key(car, static_cast<std::uint32_t>(in.keys[i])); // Esc ends nothing here
+        // The next group's lines on their way while this group steps.
+        for (std::size_t i = last; i < end && i < last + width; ++i) {
+            prefetch_car(batch.cars[i]);
+        }
+        // Each car's key event, then its controls: a control at a time over the group, which
+        // keeps every car's own order (cars do not touch each other).
+        if (in.keys != nullptr) {
+            for (std::size_t i = first; i < last; ++i) {
+                if (in.keys[i] >= 0) {
+                    // Esc ends nothing here.
+                    handle_key(batch.cars[i], static_cast<std::uint32_t>(in.keys[i]));
+                }
             }
-            for (std::size_t c = 0; c < control_kinds; ++c) {
-                if (in.controls[c] != nullptr) {
-                    set_control(car, static_cast<Control>(c), in.controls[c][i]);
+        }
+        for (std::size_t c = 0; c < control_kinds; ++c) {
+            const float* const values = in.controls[c];
+            if (values != nullptr) {
+                for (std::size_t i = first; i < last; ++i) {
+                    set_control(batch.cars[i], static_cast<Control>(c), values[i]);
                 }
             }
         }
