@@ -108,8 +108,8 @@ void make_stepping(Stepping& d, std::size_t n, unsigned workers) {
 void step_once(Stepping& d) {
     BatchInputs in;
     const std::size_t s = d.step++ % d.keys.size();
-    in.keys = d.keys[s].data();
-    in.controls[static_cast<std::size_t>(Control::steer)] = d.steer[s].data();
+    in.keys.codes = d.keys[s].data();
+    in.controls[static_cast<std::size_t>(Control::steer)].values = d.steer[s].data();
     step_batch(d.batch, in, 1, d.observations.empty() ? nullptr : d.observations.data());
 }
 

@@ -50,14 +50,6 @@ const ControlInfo& control_info(Control control) {
     return control_infos[static_cast<std::size_t>(control)];
 }
 
-bool control_value_ok(Control control, float value) {
-    const ControlInfo& info = control_info(control);
-    if (info.switch_only) {
-        return value == 0.0f || value == 1.0f;
-    }
-    return std::isfinite(value) && value >= info.low && value <= info.high;
-}
-
 std::string control_value_fault(Control control, double value) {
     const ControlInfo& info = control_info(control);
     if (!std::isfinite(value)) {

@@ -41,7 +41,13 @@ const ControlInfo* find_control(std::string_view name);
 const ControlInfo& control_info(Control control);
 
 // Whether the value is finite and inside the control's range (exactly 0 or 1 for a switch).
-bool control_value_ok(Control control, float value);
+// The ranges are finite, so the two comparisons also refuse infinities and NaN. Inline, so
+// that a check over many cars becomes a plain loop.
+inline bool control_value_ok(Control control, float value) {
+    const ControlInfo& info = control_infos[static_cast<std::size_t>(control)];
+    return info.switch_only ? (value == 0.0f || value == 1.0f)
+                            : (value >= info.low && value <= info.high);
+}
 
 // Why a value is refused, to follow the value in a message: " is not finite", " is not 0 or 1"
 // or " is outside LOW ... HIGH" (the ends as %.9g); "" for a value the control takes. The value

@@ -2,6 +2,7 @@
 // lanes where the run has whole groups.
 #include "drive/batch.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -66,6 +67,50 @@ inline void prefetch_car(const AppState& car) {
     __builtin_prefetch(back_end - 1, 1);
 }
 
+// The value of car i in an input array, copied out of the caller's memory.
+template <typename T> T value_at(const void* data, std::ptrdiff_t stride, std::size_t i) {
+    T v;
+    std::memcpy(&v, static_cast<const char*>(data) + static_cast<std::ptrdiff_t>(i) * stride,
+                sizeof v);
+    return v;
+}
+
+// The cars [first, last) (at most lanes::width) take their values of an input: copied into the
+// worker's own array first, and only then checked and applied. The fence keeps the compiler
+// from reading a value again from the caller's memory, which another thread may be writing,
+// after its check.
+void apply_keys(Batch& batch, const BatchKeys& keys, std::size_t first, std::size_t last) {
+    std::int64_t codes[lanes::width];
+    for (std::size_t i = first; i < last; ++i) {
+        codes[i - first] = value_at<std::int64_t>(keys.codes, keys.stride, i);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::int64_t code = codes[i - first];
+        if (code >= 0 && code <= max_batch_key) {
+            // Esc ends nothing here.
+            handle_key(batch.cars[i], static_cast<std::uint32_t>(code));
+        }
+    }
+}
+
+void apply_control(Batch& batch, Control control, const BatchControl& in, std::size_t first,
+                   std::size_t last) {
+    float values[lanes::width];
+    for (std::size_t i = first; i < last; ++i) {
+        values[i - first] = in.doubles
+                                ? static_cast<float>(value_at<double>(in.values, in.stride, i))
+                                : value_at<float>(in.values, in.stride, i);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (std::size_t i = first; i < last; ++i) {
+        const float v = values[i - first];
+        if (control_value_ok(control, v)) {
+            set_control(batch.cars[i], control, v);
+        }
+    }
+}
+
 void step_cars(void* context, std::size_t begin, std::size_t end) {
     const StepJob& job = *static_cast<const StepJob*>(context);
     Batch& batch = *job.batch;
@@ -85,20 +130,12 @@ void step_cars(void* context, std::size_t begin, std::size_t end) {
         }
         // Each car's key event, then its controls: a control at a time over the group, which
         // keeps every car's own order (cars do not touch each other).
-        if (in.keys != nullptr) {
-            for (std::size_t i = first; i < last; ++i) {
-                if (in.keys[i] >= 0) {
-                    // Esc ends nothing here.
-                    handle_key(batch.cars[i], static_cast<std::uint32_t>(in.keys[i]));
-                }
-            }
+        if (in.keys.codes != nullptr) {
+            apply_keys(batch, in.keys, first, last);
         }
         for (std::size_t c = 0; c < control_kinds; ++c) {
-            const float* const values = in.controls[c];
-            if (values != nullptr) {
-                for (std::size_t i = first; i < last; ++i) {
-                    set_control(batch.cars[i], static_cast<Control>(c), values[i]);
-                }
+            if (in.controls[c].values != nullptr) {
+                apply_control(batch, static_cast<Control>(c), in.controls[c], first, last);
             }
         }
         if (in_lanes && last - first == width) {

@@ -14,12 +14,29 @@
 
 namespace rollvex {
 
-// One step's inputs, one value per car in each array given; a null array leaves that input
-// out. The caller checks the values (control_value_ok) before the step.
-struct BatchInputs {
-    const std::int64_t* keys = nullptr;        // a key event first; a negative code: none
-    const float* controls[control_kinds] = {}; // then each control set, indexed by Control
+// One step's inputs: per car a value in each array given (a null array leaves that input out),
+// `stride` bytes from one car's value to the next. The arrays may be memory that another thread
+// writes while the step runs (a Python array with the interpreter lock released): each value is
+// read once, and a car takes it only if it passes its check there (a key code in 0 ...
+// max_batch_key, a control's value control_value_ok), so a value changed after the caller's
+// check is taken whole or left out, never applied out of range. The caller checks the values
+// before the step to report a bad one.
+struct BatchKeys {
+    const void* codes = nullptr; // int64 codes, a key event first; a negative code: none
+    std::ptrdiff_t stride = sizeof(std::int64_t);
 };
+struct BatchControl {
+    const void* values = nullptr; // floats, or doubles rounded to floats as they are read
+    std::ptrdiff_t stride = sizeof(float);
+    bool doubles = false;
+};
+struct BatchInputs {
+    BatchKeys keys;
+    BatchControl controls[control_kinds]; // then each control set, indexed by Control
+};
+
+// Key codes are 32 bits.
+constexpr std::int64_t max_batch_key = 0xFFFFFFFFLL;
 
 // How a batch steps its whole groups of lanes::width cars: in lanes where that is faster on
 // this processor, or always one way (the two give the same bits; the tests run both).

@@ -26,8 +26,8 @@ namespace {
 struct PyBatch {
     Batch batch;
     py::array_t<double> observations; // (n, fields), rewritten by every step
-    // Inputs that do not come as arrays the step can read directly, converted here: kept
-    // between steps, so that a step allocates nothing.
+    // Inputs that do not come as arrays the step can read where they are, converted here:
+    // kept between steps, so that such a step allocates nothing after the first.
     std::vector<std::int64_t> keys;
     std::vector<float> controls[control_kinds];
     // True while a step runs without the interpreter lock (set and read only with it held):
@@ -68,9 +68,6 @@ py::array per_car(const py::handle& value, std::size_t n, const std::string& wha
     return a;
 }
 
-// Key codes are 32 bits; a negative one stands for no key.
-constexpr std::int64_t max_key_code = 0xFFFFFFFFLL;
-
 std::string car_place(std::size_t i, const py::array& a) {
     return a.ndim() == 0 ? std::string() : " (car " + std::to_string(i) + ")";
 }
@@ -106,10 +103,18 @@ std::vector<CarType> car_types(std::size_t n, const py::object& file, const py::
     return types;
 }
 
-// A 1-D array of n values of type T, in any layout (a column of a 2-D array too): its first
-// value and the bytes from one value to the next.
+// Bytes the step writes (the observations): an input that shares one of them, such as a view
+// of the observations in another order, is read before the step instead of where it is.
+struct Written {
+    const char* begin;
+    const char* end;
+};
+
+// A 1-D array of n values of type T, in any layout (a column of a 2-D array too), that shares
+// no byte with `written`: its first value and the bytes from one value to the next.
 template <typename T>
-bool array_of(const py::handle& value, std::size_t n, const char*& data, py::ssize_t& stride) {
+bool array_of(const py::handle& value, std::size_t n, const Written& written, const char*& data,
+              py::ssize_t& stride) {
     if (!py::array_t<T>::check_(value)) {
         return false;
     }
@@ -119,47 +124,57 @@ bool array_of(const py::handle& value, std::size_t n, const char*& data, py::ssi
     }
     data = static_cast<const char*>(a.data());
     stride = a.strides(0);
-    return true;
+    const py::ssize_t span = static_cast<py::ssize_t>(n - 1) * stride;
+    const char* const low = span < 0 ? data + span : data;
+    const char* const high = (span < 0 ? data : data + span) + sizeof(T);
+    return high <= written.begin || written.end <= low;
 }
 
-// Copies the n values of type T at data (stride bytes apart) to out as Out, and tells whether
-// taken(value) holds for every one. One pass without branches: for values side by side the
-// compiler lays it out for the vector units. A copy, so that another thread cannot change a
-// value once it is checked.
-template <typename T, typename Out, typename Taken>
-bool copy_checked(const char* data, py::ssize_t stride, std::size_t n, Out* out, Taken taken) {
-    bool ok = true;
+// Whether taken(value) holds for each of the n values of type T at data (stride bytes apart),
+// read where they are: the step reads them there again, each once, and checks them again as
+// it applies them (batch.h). For values side by side, one pass without branches that the
+// compiler lays out for the vector units.
+template <typename T, typename Taken>
+bool all_taken(const char* data, py::ssize_t stride, std::size_t n, Taken taken) {
+    unsigned refused = 0;
     if (stride == static_cast<py::ssize_t>(sizeof(T)) &&
         reinterpret_cast<std::uintptr_t>(data) % alignof(T) == 0) {
         const T* values = reinterpret_cast<const T*>(data);
         for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<Out>(values[i]);
-            ok &= taken(out[i]);
+            refused |= static_cast<unsigned>(!taken(values[i]));
         }
-        return ok;
+        return refused == 0;
     }
     for (std::size_t i = 0; i < n; ++i) {
         T v;
         std::memcpy(&v, data + static_cast<py::ssize_t>(i) * stride, sizeof v);
-        out[i] = static_cast<Out>(v);
-        ok &= taken(out[i]);
+        refused |= static_cast<unsigned>(!taken(v));
     }
-    return ok;
+    return refused == 0;
 }
 
-// Whether a float32 or float64 array of n values (in any layout) is copied to out and all
-// of them are values the control takes (a NaN fails both comparisons).
-bool copy_control(const ControlInfo& info, const py::handle& value, std::size_t n, float* out) {
-    const auto taken = [&](float v) {
-        return info.switch_only ? (v == 0.0f) | (v == 1.0f) : (v >= info.low) & (v <= info.high);
-    };
+// Whether a float32 or float64 array of n values (in any layout) holds only values the control
+// takes (a NaN fails both comparisons); if so, `out` names it for the step.
+bool control_array(const ControlInfo& info, const py::handle& value, std::size_t n,
+                   const Written& written, BatchControl& out) {
+    const float low = info.low;
+    const float high = info.high;
+    const auto in_range = [low, high](float v) { return (v >= low) & (v <= high); };
+    const auto zero_or_one = [](float v) { return (v == 0.0f) | (v == 1.0f); };
     const char* data = nullptr;
     py::ssize_t stride = 0;
-    if (array_of<float>(value, n, data, stride)) {
-        return copy_checked<float>(data, stride, n, out, taken);
+    if (array_of<float>(value, n, written, data, stride)) {
+        out = BatchControl{data, stride, false};
+        return info.switch_only ? all_taken<float>(data, stride, n, zero_or_one)
+                                : all_taken<float>(data, stride, n, in_range);
     }
-    if (array_of<double>(value, n, data, stride)) {
-        return copy_checked<double>(data, stride, n, out, taken);
+    if (array_of<double>(value, n, written, data, stride)) {
+        out = BatchControl{data, stride, true};
+        const auto as_float = [](auto taken) {
+            return [taken](double v) { return taken(static_cast<float>(v)); };
+        };
+        return info.switch_only ? all_taken<double>(data, stride, n, as_float(zero_or_one))
+                                : all_taken<double>(data, stride, n, as_float(in_range));
     }
     return false;
 }
@@ -188,16 +203,17 @@ void checked_control_values(const ControlInfo& info, const py::handle& value, st
     }
 }
 
-// The values the step reads for a control, in `out`: a float32 or float64 array copied and
-// checked in one pass; anything else (one value, other types, a refused value for its
-// message) through checked_control_values.
-const float* control_values(const ControlInfo& info, const py::handle& value, std::size_t n,
-                            std::vector<float>& out) {
-    out.resize(n);
-    if (!copy_control(info, value, n, out.data())) {
-        checked_control_values(info, value, n, out);
+// The values the step reads for a control: a float32 or float64 array where it is, once
+// checked; anything else (one value, other types, a refused value for its message) converted
+// and checked into `kept` by checked_control_values.
+BatchControl control_values(const ControlInfo& info, const py::handle& value, std::size_t n,
+                            const Written& written, std::vector<float>& kept) {
+    BatchControl in;
+    if (!control_array(info, value, n, written, in)) {
+        checked_control_values(info, value, n, kept);
+        in = BatchControl{kept.data()};
     }
-    return out.data();
+    return in;
 }
 
 // Key events, one per car: a code (negative: none) or a name for every car, written to `out`.
@@ -217,26 +233,26 @@ void checked_key_events(const py::handle& keys, std::size_t n, std::vector<std::
     out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = codes.data()[a.ndim() == 0 ? 0 : i];
-        if (out[i] > max_key_code) {
+        if (out[i] > max_batch_key) {
             throw py::value_error("key code " + std::to_string(out[i]) +
                                   " is not in 0 ... 4294967295" + car_place(i, a));
         }
     }
 }
 
-// The key codes the step reads, in `out`: an int64 array copied and checked in one pass,
-// anything else through checked_key_events.
-const std::int64_t* key_events(const py::handle& keys, std::size_t n,
-                               std::vector<std::int64_t>& out) {
-    out.resize(n);
+// The key codes the step reads: an int64 array where it is, once checked; anything else
+// converted and checked into `kept` by checked_key_events.
+BatchKeys key_events(const py::handle& keys, std::size_t n, const Written& written,
+                     std::vector<std::int64_t>& kept) {
     const char* data = nullptr;
     py::ssize_t stride = 0;
-    if (!array_of<std::int64_t>(keys, n, data, stride) ||
-        !copy_checked<std::int64_t>(data, stride, n, out.data(),
-                                    [](std::int64_t code) { return code <= max_key_code; })) {
-        checked_key_events(keys, n, out);
+    if (array_of<std::int64_t>(keys, n, written, data, stride) &&
+        all_taken<std::int64_t>(data, stride, n,
+                                [](std::int64_t code) { return code <= max_batch_key; })) {
+        return BatchKeys{data, stride};
     }
-    return out.data();
+    checked_key_events(keys, n, kept);
+    return BatchKeys{kept.data()};
 }
 
 // The cars a reset names: all (None), indices, or a mask of n bools.
@@ -317,9 +333,11 @@ void bind_batch(py::module_& m) {
                 const Stepping busy(b);
                 const std::size_t n = b.batch.size;
                 const std::uint64_t count = event_count(ticks, "the number of ticks");
+                const char* const rows = reinterpret_cast<const char*>(b.observations.data());
+                const Written written{rows, rows + b.observations.nbytes()};
                 BatchInputs inputs;
                 if (!keys.is_none()) {
-                    inputs.keys = key_events(keys, n, b.keys);
+                    inputs.keys = key_events(keys, n, written, b.keys);
                 }
                 for (const auto& item : controls) {
                     const std::string name = py::str(item.first).cast<std::string>();
@@ -329,7 +347,8 @@ void bind_batch(py::module_& m) {
                                              "' (the controls: " + control_names_text() + ")");
                     }
                     const std::size_t c = static_cast<std::size_t>(info->control);
-                    inputs.controls[c] = control_values(*info, item.second, n, b.controls[c]);
+                    inputs.controls[c] =
+                        control_values(*info, item.second, n, written, b.controls[c]);
                 }
                 double* out = b.observations.mutable_data();
                 {

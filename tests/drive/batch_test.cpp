@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "controls/keys.h"
@@ -85,8 +87,8 @@ TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
                         steer[i] = steer_of(i, step);
                     }
                     BatchInputs inputs;
-                    inputs.keys = keys.data();
-                    inputs.controls[static_cast<std::size_t>(Control::steer)] = steer.data();
+                    inputs.keys.codes = keys.data();
+                    inputs.controls[static_cast<std::size_t>(Control::steer)].values = steer.data();
                     step_batch(batch, inputs, 2, observations.data());
                 }
                 for (std::size_t i = 0; i < n; ++i) {
@@ -104,6 +106,76 @@ TEST(Batch, EveryCarIsTheCarSteppedAloneWhateverTheWorkers) {
                 EXPECT_EQ(batch.ticks[4], 0u);
             }
         }
+    }
+}
+
+// Values the step reads where the caller keeps them, in any layout: a value the caller's check
+// would refuse (as one another thread writes after that check) leaves the car as it was; the
+// others are taken as a single car takes them, doubles rounded to floats.
+TEST(Batch, ARefusedValueAtTheStepLeavesItsCarAlone) {
+    constexpr std::size_t n = 11; // a whole group and a short one
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Per car: a key code, then a steering angle and a rear slip switch, each as a double
+    // beside another value (a stride of two doubles).
+    // Codes past 32 bits hold a known key in their low 32 bits.
+    const std::int64_t keys[n] = {-1,
+                                  key::up,
+                                  (std::int64_t{1} << 32) + key::up,
+                                  key::right,
+                                  key::up,
+                                  -5,
+                                  0xFFFFFFFFLL,
+                                  key::shift,
+                                  -1,
+                                  (std::int64_t{1} << 40) + key::shift,
+                                  key::del};
+    const double steer[n] = {0.25, nan, 2.0, -inf, -0.5, 1e-3, 0.8835, 0.1, -0.0, 0.3, 1e300};
+    const double slip[n] = {1, 0.5, 0, nan, 1, 2, 0, 1, -0.0, 1e-45, 1};
+    std::vector<double> pairs(2 * n);
+    std::vector<double> slips(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        pairs[2 * i + 1] = steer[i];
+        slips[2 * i] = slip[i];
+    }
+    for (unsigned workers : {1u, 3u}) {
+        Batch batch;
+        ASSERT_TRUE(make_batch(batch, std::vector<CarType>(n, default_car_type()), false, workers));
+        std::vector<AppState> alone;
+        for (std::size_t i = 0; i < n; ++i) {
+            set_control(batch.cars[i], Control::steer, -0.125f); // a value to keep or replace
+            alone.push_back(batch.cars[i]);
+            if (keys[i] >= 0 && keys[i] <= 0xFFFFFFFFLL) {
+                handle_key(alone[i], static_cast<std::uint32_t>(keys[i]));
+            }
+            for (const auto& [control, v] :
+                 {std::pair{Control::steer, steer[i]}, std::pair{Control::rear_slip, slip[i]}}) {
+                if (control_value_ok(control, static_cast<float>(v))) {
+                    set_control(alone[i], control, static_cast<float>(v));
+                }
+            }
+            step_car(alone[i], tick_seconds);
+        }
+        BatchInputs inputs;
+        inputs.keys.codes = keys;
+        inputs.controls[static_cast<std::size_t>(Control::steer)] = {&pairs[1], 2 * sizeof(double),
+                                                                     true};
+        inputs.controls[static_cast<std::size_t>(Control::rear_slip)] = {slips.data(),
+                                                                         2 * sizeof(double), true};
+        step_batch(batch, inputs, 1, nullptr);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_TRUE(same_bits(batch.cars[i], alone[i])) << "car " << i << ", " << workers;
+        }
+        // The cases taken and refused, as the table means them.
+        EXPECT_EQ(batch.cars[0].car.steer_angle, 0.25f);
+        EXPECT_EQ(batch.cars[1].car.steer_angle, -0.125f);
+        EXPECT_EQ(batch.cars[2].car.steer_angle, -0.125f);
+        EXPECT_EQ(batch.cars[6].car.steer_angle, 0.8835f);
+        EXPECT_EQ(batch.cars[10].car.steer_angle, -0.125f);
+        EXPECT_FALSE(batch.cars[1].rear_slip); // 0.5 refused, and the up key cleared it
+        EXPECT_TRUE(batch.cars[4].rear_slip);
+        EXPECT_EQ(batch.cars[1].car.throttle, 10.0f);
+        EXPECT_EQ(batch.cars[2].car.throttle, 0.0f); // 2^32 + up is no key
     }
 }
 

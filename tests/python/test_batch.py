@@ -166,3 +166,43 @@ def test_one_step_at_a_time():
     alone = rollvex.Batch(64, trail=False)
     alone.step(keys="up", ticks=40000)
     assert same_bits(batch.records(), alone.records())
+
+
+def test_inputs_are_read_where_they_are():
+    """The step reads array inputs in place, with the interpreter lock released. A view of the
+    observations, which the step rewrites, is read as they were before it (here in reverse, so
+    that each car takes another car's row); values another thread writes meanwhile reach a car
+    whole or not at all, never out of range."""
+    n = 97
+    throttle = rollvex.Batch(1).fields.index("throttle")
+    # One thread: its later cars would read rows it has already rewritten.
+    viewed, copied = rollvex.Batch(n, threads=1), rollvex.Batch(n, threads=1)
+    for batch in (viewed, copied):
+        batch.step(throttle=np.arange(n, dtype=np.float32))
+    for _ in range(3):
+        viewed.step(throttle=viewed.observations[::-1, throttle])
+        copied.step(throttle=copied.observations[::-1, throttle].copy())
+    assert same_bits(viewed.records(), copied.records())
+    assert np.array_equal(viewed.records()["throttle"], np.arange(n)[::-1])
+
+    batch = rollvex.Batch(4096, threads=4, trail=False)
+    steer = np.zeros(4096, np.float32)
+    done = threading.Event()
+
+    def scribble():
+        for value in np.tile(np.float32([0.5, 7.0, np.nan, -0.5, np.inf]), 4000):
+            if done.is_set():
+                break
+            steer[:] = value
+
+    writer = threading.Thread(target=scribble)
+    writer.start()
+    for _ in range(2000):
+        try:
+            batch.step(steer=steer)
+        except ValueError:
+            pass  # a value refused before the step: nothing stepped
+    done.set()
+    writer.join()
+    taken = batch.records()["steer_angle"]
+    assert np.all(np.isin(taken, np.float32([0.0, 0.5, -0.5])))
