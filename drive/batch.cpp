@@ -3,6 +3,7 @@
 #include "drive/batch.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -190,31 +191,47 @@ std::size_t batch_observation_fields() {
     return observation_fields;
 }
 
-// A row in the table's order, written field by field: the nine floats of the car first (one
-// run of conversions the compiler turns into vector ones), then the switches, the scale and
-// the report. The table's order is checked against this by the batch's tests.
+// A row in the table's order: the state's fields where they lie side by side in memory, so
+// that the row is a few wide conversions and copies instead of 24 of each. The table's order is
+// checked against this by the batch's tests; the layouts it relies on are checked here.
 static_assert(sizeof(Car) == 9 * sizeof(float), "the car is nine floats");
+static_assert(offsetof(StepReport, forward_speed) == 0 &&
+                  offsetof(StepReport, lateral_speed) == 4 &&
+                  offsetof(StepReport, yaw_angle) == 8 && offsetof(StepReport, sideslip) == 16 &&
+                  offsetof(StepReport, slip_front) == 24 && offsetof(StepReport, slip_rear) == 32 &&
+                  offsetof(StepReport, lateral_front) == 40 &&
+                  offsetof(StepReport, lateral_rear) == 44 && offsetof(StepReport, force_x) == 48 &&
+                  offsetof(StepReport, force_y) == 52 && offsetof(StepReport, torque) == 56,
+              "the report: two floats, four doubles, four floats, a double");
+
+namespace {
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+// Four floats at `from` written as four doubles at `to`.
+inline void widen4(double* to, const void* from) {
+    Floats4 f;
+    std::memcpy(&f, from, sizeof f);
+    const Doubles4 d = __builtin_convertvector(f, Doubles4);
+    std::memcpy(to, &d, sizeof d);
+}
+
+} // namespace
 
 void write_observation(double* out, const AppState& state) {
-    float car[9];
-    std::memcpy(car, &state.car, sizeof car);
-    for (int i = 0; i < 9; ++i) {
-        out[i] = static_cast<double>(car[i]);
-    }
+    const char* const car = reinterpret_cast<const char*>(&state.car);
+    widen4(out, car);                         // position, velocity
+    widen4(out + 4, car + 4 * sizeof(float)); // heading, yaw rate, steering angle, throttle
+    out[8] = static_cast<double>(state.car.brake);
     out[9] = state.front_slip ? 1.0 : 0.0;
     out[10] = state.rear_slip ? 1.0 : 0.0;
     out[11] = static_cast<double>(state.scale);
     const StepReport& r = state.report;
     out[12] = static_cast<double>(r.forward_speed);
     out[13] = static_cast<double>(r.lateral_speed);
-    out[14] = r.yaw_angle;
-    out[15] = r.sideslip;
-    out[16] = r.slip_front;
-    out[17] = r.slip_rear;
-    out[18] = static_cast<double>(r.lateral_front);
-    out[19] = static_cast<double>(r.lateral_rear);
-    out[20] = static_cast<double>(r.force_x);
-    out[21] = static_cast<double>(r.force_y);
+    std::memcpy(out + 14, &r.yaw_angle, 4 * sizeof(double)); // yaw angle ... rear slip
+    widen4(out + 18, &r.lateral_front);                      // lateral forces, force x and y
     out[22] = r.torque;
     out[23] = static_cast<double>(state.trail.count);
 }
