@@ -224,8 +224,10 @@ void write_observation(double* out, const AppState& state) {
     widen4(out, car);                         // position, velocity
     widen4(out + 4, car + 4 * sizeof(float)); // heading, yaw rate, steering angle, throttle
     out[8] = static_cast<double>(state.car.brake);
-    out[9] = state.front_slip ? 1.0 : 0.0;
-    out[10] = state.rear_slip ? 1.0 : 0.0;
+    // A bool converted, not chosen: the switches change at random in a batch, and a branch on
+    // each would be mispredicted as often.
+    out[9] = static_cast<double>(state.front_slip);
+    out[10] = static_cast<double>(state.rear_slip);
     out[11] = static_cast<double>(state.scale);
     const StepReport& r = state.report;
     out[12] = static_cast<double>(r.forward_speed);
