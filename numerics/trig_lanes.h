@@ -69,9 +69,17 @@ template <typename V> ROLLVEX_LANE_INLINE TableColumns<V> sincos_table_columns(B
     static_assert((n == 8 || n == 4) && sizeof(SinCosEntry) == 4 * sizeof(double),
                   "eight or four rows of four");
     typedef double Row __attribute__((vector_size(4 * sizeof(double))));
+    // Each row straight into a register of its own: copied into an array on the stack, the
+    // rows went through memory in halves and were read back whole, which waits for both halves'
+    // stores.
+    const auto row_at = [&](int i) {
+        Row r;
+        std::memcpy(&r, &sincos_table[index[i]], sizeof(Row));
+        return r;
+    };
     Row row[n];
     for (int i = 0; i < n; ++i) {
-        std::memcpy(&row[i], &sincos_table[index[i]], sizeof(Row));
+        row[i] = row_at(i);
     }
     if constexpr (n == 4) {
         // Two rows' sines and cosines interleaved, high parts and low, then their halves joined.
@@ -97,6 +105,36 @@ template <typename V> ROLLVEX_LANE_INLINE TableColumns<V> sincos_table_columns(B
                 __builtin_shufflevector(sin03, sin47, 4, 5, 6, 7, 12, 13, 14, 15),
                 __builtin_shufflevector(cos03, cos47, 0, 1, 2, 3, 8, 9, 10, 11),
                 __builtin_shufflevector(cos03, cos47, 4, 5, 6, 7, 12, 13, 14, 15)};
+    }
+}
+
+// The arc tangent table's entries of each lane's index as two columns, high parts and low: each
+// entry's pair in one load, two lanes' pairs in one register, then the pairs turned into
+// columns, in place of a lane-by-lane insert of each double.
+template <typename V> ROLLVEX_LANE_INLINE DoubleDoubleOf<V> atan_table_columns(BitsOf<V> index) {
+    constexpr int n = lanes_of<V>;
+    static_assert(sizeof(DoubleDouble) == 2 * sizeof(double), "pairs of two doubles");
+    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    const auto pair_at = [&](int j) {
+        Pair p;
+        std::memcpy(&p, &atan_table[index[j]], sizeof(Pair));
+        return p;
+    };
+    if constexpr (n == 4) {
+        // Entries 0 and 2 in one register, 1 and 3 in the other: their interleaves are the
+        // columns in lane order.
+        const V even = __builtin_shufflevector(pair_at(0), pair_at(2), 0, 1, 2, 3);
+        const V odd = __builtin_shufflevector(pair_at(1), pair_at(3), 0, 1, 2, 3);
+        return {__builtin_shufflevector(even, odd, 0, 4, 2, 6),
+                __builtin_shufflevector(even, odd, 1, 5, 3, 7)};
+    } else {
+        V hi, lo;
+        for (int j = 0; j < n; ++j) {
+            const Pair p = pair_at(j);
+            hi[j] = p[0];
+            lo[j] = p[1];
+        }
+        return {hi, lo};
     }
 }
 
@@ -191,13 +229,8 @@ template <typename V> ROLLVEX_LANE_INLINE V atan2_of(V y, V x) {
     const V den = from_bits(den_bits);
     V c;
     const Bits i = atan_table_point(num, den, c);
-    V a_hi, a_lo;
-    for (int j = 0; j < lanes_of<V>; ++j) {
-        const DoubleDouble& a = atan_table[i[j]];
-        a_hi[j] = a.hi;
-        a_lo[j] = a.lo;
-    }
-    const DoubleDoubles theta = atan_from_parts(cut_quotient(num, den, c), {a_hi, a_lo});
+    const DoubleDoubles theta =
+        atan_from_parts(cut_quotient(num, den, c), atan_table_columns<V>(i));
     // The scalar function's angle: sign (base + turn theta), the base pi/2 where swapped, else
     // pi where x < 0, else 0; the turn -1 where one of the two holds; y's sign folded into
     // both. The same operations as its angle_of (whose error bound covers every quadrant), so
