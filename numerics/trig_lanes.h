@@ -48,8 +48,9 @@ ROLLVEX_LANE_INLINE DoubleDoubleOf<V> selected(MaskOf<V> m, DoubleDoubleOf<V> a,
     return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)};
 }
 
-template <typename V>
-ROLLVEX_LANE_INLINE DoubleDoubleOf<V> negated_pair_if(MaskOf<V> m, DoubleDoubleOf<V> v) {
+// m: a mask, or any lanes of 64 bits whose bit 63 says where.
+template <typename M, typename V>
+ROLLVEX_LANE_INLINE DoubleDoubleOf<V> negated_pair_if(M m, DoubleDoubleOf<V> v) {
     return {lanes::negated_if(m, v.hi), lanes::negated_if(m, v.lo)};
 }
 
@@ -59,6 +60,10 @@ template <typename V> ROLLVEX_LANE_INLINE DoubleDoubleOf<V> splat_pair(DoubleDou
 
 template <typename V> ROLLVEX_LANE_INLINE BitsOf<V> splat_bits(std::uint64_t v) {
     return BitsOf<V>{} + v;
+}
+
+template <typename M> ROLLVEX_LANE_INLINE auto to_bits_of_mask(M m) {
+    return __builtin_bit_cast(lanes::VectorOf<std::uint64_t, lanes::LaneCount<M>::value>, m);
 }
 
 // The table entries of each lane's index, as columns: each entry's four doubles in one load,
@@ -143,10 +148,17 @@ template <typename V> ROLLVEX_LANE_INLINE MaskOf<V> decided(DoubleDoubleOf<V> v,
     return equal(v.hi, v.hi + v.lo * factor);
 }
 
+// A mask of the lanes whose bit 63 is set: one signed comparison with zero.
+template <typename B> ROLLVEX_LANE_INLINE auto where_top_bit(B b) {
+    using Signed = lanes::VectorOf<std::int64_t, lanes::LaneCount<B>::value>;
+    return less(__builtin_bit_cast(Signed, b), Signed{});
+}
+
 // Each lane's sin and cos, as sincos(double) gives them.
 template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
     using Mask = MaskOf<V>;
     using Bits = BitsOf<V>;
+    using Signed = lanes::VectorOf<std::int64_t, lanes_of<V>>;
     using DoubleDoubles = DoubleDoubleOf<V>;
     const V ax = abs_of(x);
     const Mask tiny = less(ax, splat<V>(sin_is_x_below));
@@ -157,32 +169,44 @@ template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
 
     const StepCountOf<V> n = step_count(x);
     DoubleDoubles r = quick_remainder(x, n.kd);
-    const Bits k = to_bits(n.shifted) & 511u;
-    const Mask cancelled = equal(k & 127u, Bits{}) & not_equal(n.kd, splat<V>(0.0)) &
-                           less(abs_of(r.hi), splat<V>(cancellation_guard));
-    if (any(cancelled)) { // near a non-zero multiple of pi/2
-        const DoubleDoubles fine = fine_remainder(x, n.kd);
-        r = selected(cancelled, fine, r);
-        scalar |= cancelled & less(abs_of(fine.hi), splat<V>(fine_cancellation_guard));
+    // k mod 512 in the low bits: the quadrant in bits 8 and 7, the table step below.
+    const Bits k_bits = to_bits(n.shifted);
+    // Within the guard of a table point, the reduction near a multiple of pi/2 may need the
+    // fine remainder, and the evaluation there has the finer bound. Both need |r| below the
+    // guard, about one lane in 2^12 for the arguments in between.
+    static_assert(near_quadrant_start <= cancellation_guard, "the finer bound within the guard");
+    V factor = splat<V>(rounding_factor_2_64);
+    const Mask near_point = less(abs_of(r.hi), splat<V>(cancellation_guard));
+    if (any(near_point)) {
+        const Mask at_quadrant = equal(k_bits & 127u, Bits{});
+        const Mask cancelled = at_quadrant & not_equal(n.kd, splat<V>(0.0)) & near_point;
+        if (any(cancelled)) { // near a non-zero multiple of pi/2
+            const DoubleDoubles fine = fine_remainder(x, n.kd);
+            r = selected(cancelled, fine, r);
+            scalar |= cancelled & less(abs_of(fine.hi), splat<V>(fine_cancellation_guard));
+        }
+        const Mask finer = at_quadrant & less(abs_of(r.hi), splat<V>(near_quadrant_start));
+        factor = select(finer, splat<V>(rounding_factor_2_90), factor);
     }
-    const Bits quadrant = k >> 7u;
-    Bits m = k & 127u;
-    const Mask complement = less(splat_bits<V>(64u), m);
+    // The step m = k mod 128, from the next quadrant's start where m > 64 (m < 128 compares
+    // as signed).
+    Bits m = k_bits & 127u;
+    const Mask complement = less(Signed{} + 64, __builtin_bit_cast(Signed, m));
     m = select(complement, 128u - m, m);
     const V th = negated_if(complement, r.hi);
     const V tl = negated_if(complement, r.lo);
     const TableColumns<V> e = sincos_table_columns<V>(m);
     const SinCosOf<V> v = sincos_near_table_point(e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo, th, tl);
     // Back from the complement, then turned by the quadrant: the two swaps of sine and cosine
-    // cancel; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-    const Mask swap = complement ^ not_equal(quadrant & 1u, Bits{});
-    const DoubleDoubles sin_v =
-        negated_pair_if(not_equal(quadrant & 2u, Bits{}), selected(swap, v.cos, v.sin));
-    const DoubleDoubles cos_v = negated_pair_if(
-        not_equal((quadrant ^ (quadrant >> 1u)) & 1u, Bits{}), selected(swap, v.sin, v.cos));
+    // cancel; quadrants 2 and 3 negate the sine, 1 and 2 the cosine. Each quadrant bit moved
+    // to bit 63, where the sign flips and the select read it.
+    const Bits bit7_on_top = k_bits << 56u;
+    const Bits bit8_on_top = k_bits << 55u;
+    const Mask swap = where_top_bit(to_bits_of_mask(complement) ^ bit7_on_top);
+    const DoubleDoubles sin_v = negated_pair_if(bit8_on_top, selected(swap, v.cos, v.sin));
+    const DoubleDoubles cos_v =
+        negated_pair_if(bit7_on_top ^ bit8_on_top, selected(swap, v.sin, v.cos));
 
-    const Mask finer = equal(k & 127u, Bits{}) & less(abs_of(r.hi), splat<V>(near_quadrant_start));
-    const V factor = select(finer, splat<V>(rounding_factor_2_90), splat<V>(rounding_factor_2_64));
     const Mask done = ~scalar & (tiny | (decided(sin_v, factor) & decided(cos_v, factor)));
     SinCosLanesOf<V> out{select(tiny, x, sin_v.hi), select(cos_is_one, splat<V>(1.0), cos_v.hi)};
     if (!lanes::all(done)) {

@@ -219,6 +219,35 @@ TEST_F(TrigValues, SinCosNearMultiplesOfPiAndTheReductionLimit) {
     }
 }
 
+// One argument within 2^-20 of a table point in each lane position in turn, the other lanes
+// ordinary headings: the lanes near a point (next to a multiple of pi/2 and needing the fine
+// remainder, next to another table point, a key's steering angle, just off 0) each take their
+// own reduction and bound while the group's others keep theirs.
+TEST_F(TrigValues, SinCosOfOneArgumentNearATablePointAmongOrdinaryOnes) {
+    Checker check;
+    const double half_pi = 1.5707963267948966;
+    const double near_point[] = {std::nextafter(half_pi, 0.0),
+                                 std::nextafter(3 * half_pi, INFINITY),
+                                 std::nextafter(-4 * half_pi, 0.0),
+                                 std::nextafter(100 * half_pi, 0.0),
+                                 5 * half_pi / 128,
+                                 std::nextafter(-37 * half_pi / 128, 0.0),
+                                 static_cast<float>(3 * half_pi / 16),
+                                 static_cast<float>(-9 * half_pi / 16),
+                                 0x1p-22,
+                                 -0x1.8p-21,
+                                 0.0};
+    std::mt19937_64 gen(5);
+    std::uniform_real_distribution<float> heading(-10.0f, 10.0f);
+    for (const double x : near_point) {
+        for (int lane = 0; lane < lanes::width; ++lane) {
+            for (int i = 0; i < lanes::width; ++i) {
+                check.sincos_at(i == lane ? x : heading(gen));
+            }
+        }
+    }
+}
+
 TEST_F(TrigValues, SinCosOfSpecialValues) {
     Checker check;
     const double inf = std::numeric_limits<double>::infinity();
