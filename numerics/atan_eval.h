@@ -19,12 +19,13 @@ namespace rollvex::cr::detail {
 constexpr double atan_fast_error = 0x1p-64;
 
 // The table point c = i/64 nearest num / den, by the magic-number sum whose low bits then hold
-// i; c has 7 significant bits. T is double or a lane group (each lane's i in its bits).
+// i; c has 7 significant bits. The sum's last place is 1/64: the quotient (at most 1) rounds to
+// the nearest multiple of 1/64, ties to an even multiple, which is c itself, without scaling by
+// 64 and back. T is double or a lane group (each lane's i in its bits).
 template <typename T> ROLLVEX_LANE_INLINE auto atan_table_point(T num, T den, T& c) {
-    constexpr double magic = 0x1.8p52;
-    constexpr double steps = atan_table_step_inverse;
-    const T shifted = num / den * steps + magic;
-    c = (shifted - magic) * (1.0 / steps);
+    constexpr double magic = 0x1.8p52 / atan_table_step_inverse;
+    const T shifted = num / den + magic;
+    c = shifted - magic;
     return to_bits(shifted) & 127u;
 }
 

@@ -226,52 +226,57 @@ template <typename V> ROLLVEX_LANE_INLINE V atan2_of(V y, V x) {
     using Mask = MaskOf<V>;
     using Bits = BitsOf<V>;
     using DoubleDoubles = DoubleDoubleOf<V>;
-    const Bits by = to_bits(y) & ~sign_mask;
-    const Bits bx = to_bits(x) & ~sign_mask;
-    const Mask yn = not_equal(to_bits(y) & sign_mask, Bits{});
-    const Mask xn = not_equal(to_bits(x) & sign_mask, Bits{});
-    // Zero, infinity or NaN in one comparison each, as in the scalar function.
-    const Mask x_special = less_equal(splat_bits<V>(exponent_mask - 1u), bx - 1u);
-    const Mask y_special = less_equal(splat_bits<V>(exponent_mask - 1u), by - 1u);
+    const V ay = abs_of(y);
+    const V ax = abs_of(x);
+    // The signs as masks where a select needs them; the sign flips read bit 63 as it is.
+    const Bits y_sign = to_bits(y);
+    const Bits x_sign = to_bits(x);
+    const Mask xn = where_top_bit(x_sign);
     // y = +-0 with x finite and not zero, as the model's straight drives give: 0 or pi.
-    const Mask y_zero = equal(by, Bits{}) & ~x_special;
-    const Mask swapped = less(bx, by);
-    const Bits num_bits = select(swapped, bx, by);
-    const Bits den_bits = select(swapped, by, bx);
-    const Bits en = num_bits >> 52u;
-    const Bits ed = den_bits >> 52u;
-    // Left to the scalar function: the other special cases, subnormals, a ratio below 2^-57,
-    // and a denominator beyond the range where the double-double steps need no scaling.
-    constexpr std::uint64_t scale_free_low = exponent_bias - 400;
-    constexpr std::uint64_t scale_free_high = exponent_bias + 400;
-    const Mask scalar =
-        (x_special | y_special | equal(en, Bits{}) | less_equal(en + 58u, ed) |
-         less(ed, splat_bits<V>(scale_free_low)) | less(splat_bits<V>(scale_free_high), ed)) &
-        ~y_zero;
+    const V zero = splat<V>(0.0);
+    const Mask y_zero = equal(ay, zero) & less(zero, ax) & less(ax, splat<V>(__builtin_inf()));
+    // The ordering of the magnitudes; with a NaN either way, and the lane is not plain below.
+    const Mask swapped = less(ax, ay);
+    const V num = select(swapped, ax, ay);
+    const V den = select(swapped, ay, ax);
+    // Left to the scalar function: every pair its fast stage does not take as it is (den's
+    // exponent within 2^+-400, num's at most 57 below den's), which leaves out every zero,
+    // infinity, NaN and subnormal, as comparisons of the values: num's exponent is at least
+    // den's less 57 when num >= 2^(exponent of den - 57), a normal double for such a den.
+    constexpr double scale_free_low = 0x1p-400;
+    constexpr double scale_free_beyond = 0x1p401;
+    const V lowest_num = from_bits(to_bits(den) & exponent_mask) * 0x1p-57;
+    const Mask plain = less_equal(splat<V>(scale_free_low), den) &
+                       less(den, splat<V>(scale_free_beyond)) & less_equal(lowest_num, num);
+    const Mask scalar = ~plain & ~y_zero;
 
-    const V num = from_bits(num_bits);
-    const V den = from_bits(den_bits);
     V c;
-    const Bits i = atan_table_point(num, den, c);
+    // A lane left to the scalar function takes the first entry: a NaN's payload could give any
+    // index up to 127.
+    const Bits i = atan_table_point(num, den, c) & to_bits_of_mask(plain);
     const DoubleDoubles theta =
         atan_from_parts(cut_quotient(num, den, c), atan_table_columns<V>(i));
     // The scalar function's angle: sign (base + turn theta), the base pi/2 where swapped, else
     // pi where x < 0, else 0; the turn -1 where one of the two holds; y's sign folded into
-    // both. The same operations as its angle_of (whose error bound covers every quadrant), so
-    // the same sums and the same rounding test: base + turn theta is exact for a zero base.
-    constexpr double half_pi_hi = 0x1.921fb54442d18p+0;
-    constexpr double half_pi_lo = 0x1.1a62633145c07p-54;
-    const V zero = splat<V>(0.0);
-    const V base_hi = negated_if(
-        yn, select(swapped, splat<V>(half_pi_hi), select(xn, splat<V>(2 * half_pi_hi), zero)));
-    const V base_lo = negated_if(
-        yn, select(swapped, splat<V>(half_pi_lo), select(xn, splat<V>(2 * half_pi_lo), zero)));
-    const V turn = negated_if(yn ^ swapped ^ xn, splat<V>(1.0));
-    const DoubleDoubles sum = fast_two_sum(base_hi, turn * theta.hi);
-    const DoubleDoubles angle = fast_two_sum(sum.hi, sum.lo + (base_lo + turn * theta.lo));
+    // both. The same sums as its angle_of (whose error bound covers every quadrant), the turn's
+    // product a sign flip, so the same rounding test. With a zero base every step is exact and
+    // the angle is y's sign times theta, as the scalar function takes it: where every lane has
+    // one (x > 0 and |y| <= |x|, as on every drive forwards), the sums are left out.
+    DoubleDoubles angle{negated_if(y_sign, theta.hi), negated_if(y_sign, theta.lo)};
+    if (any(swapped | xn)) {
+        constexpr double half_pi_hi = 0x1.921fb54442d18p+0;
+        constexpr double half_pi_lo = 0x1.1a62633145c07p-54;
+        const V base_hi = negated_if(y_sign, select(swapped, splat<V>(half_pi_hi),
+                                                    select(xn, splat<V>(2 * half_pi_hi), zero)));
+        const V base_lo = negated_if(y_sign, select(swapped, splat<V>(half_pi_lo),
+                                                    select(xn, splat<V>(2 * half_pi_lo), zero)));
+        const Bits turn_sign = y_sign ^ to_bits_of_mask(swapped) ^ x_sign;
+        const DoubleDoubles sum = fast_two_sum(base_hi, negated_if(turn_sign, theta.hi));
+        angle = fast_two_sum(sum.hi, sum.lo + (base_lo + negated_if(turn_sign, theta.lo)));
+    }
 
     const Mask done = ~scalar & (y_zero | decided(angle, splat<V>(rounding_factor_2_64)));
-    V out = select(y_zero, negated_if(yn, select(xn, splat<V>(pi_dd.hi), splat<V>(0.0))), angle.hi);
+    V out = select(y_zero, negated_if(y_sign, select(xn, splat<V>(pi_dd.hi), zero)), angle.hi);
     if (!lanes::all(done)) {
         for (int j = 0; j < lanes_of<V>; ++j) {
             if (done[j] == 0) {

@@ -291,6 +291,41 @@ TEST_F(TrigValues, Atan2OfTheModelsSpeeds) {
     }
 }
 
+// Groups of a forward drive's pairs (x > 0, |y| < x: the angle is +-theta), whole, and with one
+// pair of another kind in each lane position in turn: another quadrant, a ratio above 1, a zero,
+// a NaN whose payload fills the low bits.
+TEST_F(TrigValues, Atan2OfOnePairOfAnotherKindAmongForwardOnes) {
+    const double nan_payload = from_bits(0x7ff800000000007fu);
+    const double other_kind[][2] = {{0.3, -20.0},   {-0.3, -20.0},    {5.0, 1.0},
+                                    {-30.0, 2.0},   {7.0, -7.5},      {-0.0, 3.0},
+                                    {0.25, -0.0},   {nan_payload, 1}, {1, -nan_payload},
+                                    {0x1p-60, 1.0}, {1.0, 0x1p-1070}, {2.5, 2.5}};
+    std::mt19937_64 gen(19);
+    std::uniform_real_distribution<float> forward(0.5f, 60.0f);
+    std::uniform_real_distribution<float> share(-0.99f, 0.99f);
+    const auto forward_pair = [&](Checker& check) {
+        const double u = forward(gen);
+        check.atan2_at(static_cast<float>(u * share(gen)), u);
+    };
+    Checker check;
+    for (int group = 0; group < 2000; ++group) {
+        for (int i = 0; i < lanes::width; ++i) {
+            forward_pair(check);
+        }
+    }
+    for (const auto& pair : other_kind) {
+        for (int lane = 0; lane < lanes::width; ++lane) {
+            for (int i = 0; i < lanes::width; ++i) {
+                if (i == lane) {
+                    check.atan2_at(pair[0], pair[1]);
+                } else {
+                    forward_pair(check);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TrigValues, Atan2OfDoublesOfEveryExponent) {
     std::mt19937_64 gen(17);
     Checker check;
