@@ -254,8 +254,17 @@ template <typename V> ROLLVEX_LANE_INLINE V atan2_of(V y, V x) {
     // A lane left to the scalar function takes the first entry: a NaN's payload could give any
     // index up to 127.
     const Bits i = atan_table_point(num, den, c) & to_bits_of_mask(plain);
-    const DoubleDoubles theta =
-        atan_from_parts(cut_quotient(num, den, c), atan_table_columns<V>(i));
+    // c (7 significant bits) times a double whose low eight bits are clear is exact, as for
+    // every single-precision speed the model widens: the cut's low parts are then 0, and its
+    // steps give the same n and d as the plain exact product and difference here.
+    QuotientParts<V> parts;
+    if (lanes::all(equal((to_bits(num) | to_bits(den)) & 0xffu, Bits{}))) {
+        parts.n = {num - c * den, zero};
+        parts.d = fast_two_sum(den, c * num);
+    } else {
+        parts = cut_quotient(num, den, c);
+    }
+    const DoubleDoubles theta = atan_from_parts(parts, atan_table_columns<V>(i));
     // The scalar function's angle: sign (base + turn theta), the base pi/2 where swapped, else
     // pi where x < 0, else 0; the turn -1 where one of the two holds; y's sign folded into
     // both. The same sums as its angle_of (whose error bound covers every quadrant), the turn's

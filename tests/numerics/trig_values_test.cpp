@@ -291,15 +291,16 @@ TEST_F(TrigValues, Atan2OfTheModelsSpeeds) {
     }
 }
 
-// Groups of a forward drive's pairs (x > 0, |y| < x: the angle is +-theta), whole, and with one
-// pair of another kind in each lane position in turn: another quadrant, a ratio above 1, a zero,
-// a NaN whose payload fills the low bits.
+// Groups of a forward drive's pairs (x > 0, |y| < x: the angle is +-theta; single-precision
+// speeds), whole, and with one pair of another kind in each lane position in turn: another
+// quadrant, a ratio above 1, a zero, a NaN whose payload fills the low bits, doubles of 53
+// significant bits.
 TEST_F(TrigValues, Atan2OfOnePairOfAnotherKindAmongForwardOnes) {
     const double nan_payload = from_bits(0x7ff800000000007fu);
-    const double other_kind[][2] = {{0.3, -20.0},   {-0.3, -20.0},    {5.0, 1.0},
-                                    {-30.0, 2.0},   {7.0, -7.5},      {-0.0, 3.0},
-                                    {0.25, -0.0},   {nan_payload, 1}, {1, -nan_payload},
-                                    {0x1p-60, 1.0}, {1.0, 0x1p-1070}, {2.5, 2.5}};
+    const double other_kind[][2] = {
+        {0.3, -20.0},     {-0.3, -20.0}, {5.0, 1.0},       {-30.0, 2.0},      {7.0, -7.5},
+        {-0.0, 3.0},      {0.25, -0.0},  {nan_payload, 1}, {1, -nan_payload}, {0x1p-60, 1.0},
+        {1.0, 0x1p-1070}, {2.5, 2.5},    {0.1, 0.7},       {-1.0 / 3, 2.0},   {0.3, 1.0 / 3}};
     std::mt19937_64 gen(19);
     std::uniform_real_distribution<float> forward(0.5f, 60.0f);
     std::uniform_real_distribution<float> share(-0.99f, 0.99f);
@@ -321,6 +322,19 @@ TEST_F(TrigValues, Atan2OfOnePairOfAnotherKindAmongForwardOnes) {
                 } else {
                     forward_pair(check);
                 }
+            }
+        }
+    }
+    // Forward pairs of full doubles, one to a group.
+    std::uniform_real_distribution<double> full_forward(0.5, 60.0);
+    std::uniform_real_distribution<double> full_share(-0.99, 0.99);
+    for (int group = 0; group < 4000; ++group) {
+        for (int i = 0; i < lanes::width; ++i) {
+            if (i == group % lanes::width) {
+                const double u = full_forward(gen);
+                check.atan2_at(u * full_share(gen), u);
+            } else {
+                forward_pair(check);
             }
         }
     }
