@@ -160,13 +160,6 @@ template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
     using Bits = BitsOf<V>;
     using Signed = lanes::VectorOf<std::int64_t, lanes_of<V>>;
     using DoubleDoubles = DoubleDoubleOf<V>;
-    const V ax = abs_of(x);
-    const Mask tiny = less(ax, splat<V>(sin_is_x_below));
-    const Mask cos_is_one = less(ax, splat<V>(cos_is_one_below));
-    // Left to the scalar function: NaNs, infinities and the long reduction's arguments, and the
-    // few tiny ones whose cosine is not 1.
-    Mask scalar = ~less(ax, splat<V>(short_reduction_limit)) | (tiny & ~cos_is_one);
-
     const StepCountOf<V> n = step_count(x);
     DoubleDoubles r = quick_remainder(x, n.kd);
     // k mod 512 in the low bits: the quadrant in bits 8 and 7, the table step below.
@@ -180,13 +173,16 @@ template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
     if (any(near_point)) {
         const Mask at_quadrant = equal(k_bits & 127u, Bits{});
         const Mask cancelled = at_quadrant & not_equal(n.kd, splat<V>(0.0)) & near_point;
+        Mask unreliable{};
         if (any(cancelled)) { // near a non-zero multiple of pi/2
             const DoubleDoubles fine = fine_remainder(x, n.kd);
             r = selected(cancelled, fine, r);
-            scalar |= cancelled & less(abs_of(fine.hi), splat<V>(fine_cancellation_guard));
+            unreliable = cancelled & less(abs_of(fine.hi), splat<V>(fine_cancellation_guard));
         }
         const Mask finer = at_quadrant & less(abs_of(r.hi), splat<V>(near_quadrant_start));
         factor = select(finer, splat<V>(rounding_factor_2_90), factor);
+        // A NaN factor fails the rounding test: the lane is left to the scalar function.
+        factor = select(unreliable, splat<V>(__builtin_nan("")), factor);
     }
     // The step m = k mod 128, from the next quadrant's start where m > 64 (m < 128 compares
     // as signed).
@@ -207,6 +203,13 @@ template <typename V> ROLLVEX_LANE_INLINE SinCosLanesOf<V> sincos_of(V x) {
     const DoubleDoubles cos_v =
         negated_pair_if(bit7_on_top ^ bit8_on_top, selected(swap, v.sin, v.cos));
 
+    // Formed here, not where the arguments come in, so that they are not kept all along: left
+    // to the scalar function are NaNs, infinities and the long reduction's arguments, and the
+    // few tiny ones whose cosine is not 1.
+    const V ax = abs_of(x);
+    const Mask tiny = less(ax, splat<V>(sin_is_x_below));
+    const Mask cos_is_one = less(ax, splat<V>(cos_is_one_below));
+    const Mask scalar = ~less(ax, splat<V>(short_reduction_limit)) | (tiny & ~cos_is_one);
     const Mask done = ~scalar & (tiny | (decided(sin_v, factor) & decided(cos_v, factor)));
     SinCosLanesOf<V> out{select(tiny, x, sin_v.hi), select(cos_is_one, splat<V>(1.0), cos_v.hi)};
     if (!lanes::all(done)) {
