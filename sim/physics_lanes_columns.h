@@ -107,8 +107,20 @@ ROLLVEX_LANE_INLINE void transpose4(Doubles4 (&m)[4]) {
     m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// The group from its halves and back. Copies, not shuffles: GCC merges a shuffle of eight lanes
+// with the shuffles of four that feed it into one it cannot do in AVX2 registers, and then moves
+// each lane through memory.
 ROLLVEX_LANE_INLINE Doubles joined(Doubles4 low, Doubles4 high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    Doubles v;
+    std::memcpy(&v, &low, sizeof low);
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + sizeof low, &high, sizeof high);
+    return v;
+}
+ROLLVEX_LANE_INLINE Doubles4 low_of(Doubles v) {
+    return loaded<Doubles4>(&v);
+}
+ROLLVEX_LANE_INLINE Doubles4 high_of(Doubles v) {
+    return loaded<Doubles4>(reinterpret_cast<const unsigned char*>(&v) + sizeof(Doubles4));
 }
 
 // The four doubles at `offset` of each car as four columns.
@@ -217,6 +229,7 @@ ROLLVEX_LANE_INLINE void load_cars(AppState* const* cars, Floats (&columns)[widt
 
 ROLLVEX_LANE_INLINE void store_cars(AppState* const* cars, Floats (&columns)[width]) {
     transpose(columns);
+#pragma GCC unroll 8
     for (int i = 0; i < width; ++i) {
         std::memcpy(static_cast<void*>(&cars[i]->car), &columns[i], sizeof(Floats));
     }
@@ -234,13 +247,6 @@ struct ReportLanes {
 ROLLVEX_LANE_INLINE void pairs_of(Floats a, Floats b, Doubles4& low, Doubles4& high) {
     low = __builtin_bit_cast(Doubles4, __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11));
     high = __builtin_bit_cast(Doubles4, __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15));
-}
-
-ROLLVEX_LANE_INLINE Doubles4 low_of(Doubles v) {
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-ROLLVEX_LANE_INLINE Doubles4 high_of(Doubles v) {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
 }
 
 // Every car's report, written whole: its eight slots are eight columns of the group, turned
@@ -261,9 +267,12 @@ ROLLVEX_LANE_INLINE void store_reports(AppState* const* cars, const ReportLanes&
     const Doubles torque = __builtin_convertvector(r.torque, Doubles);
     second[0][3] = low_of(torque);
     second[1][3] = high_of(torque);
+    // Unrolled, so that the rows stay in registers and each is stored once.
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         transpose4(first[h]);
         transpose4(second[h]);
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             unsigned char* report = reinterpret_cast<unsigned char*>(&cars[4 * h + j]->report);
             std::memcpy(report, &first[h][j], sizeof(Doubles4));
