@@ -107,9 +107,10 @@ ROLLVEX_LANE_INLINE void transpose4(Doubles4 (&m)[4]) {
     m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// The group from its halves and back. Copies, not shuffles: GCC merges a shuffle of eight lanes
-// with the shuffles of four that feed it into one it cannot do in AVX2 registers, and then moves
-// each lane through memory.
+// The group from its halves and back. The join is a copy, not a shuffle: GCC merges a shuffle
+// of eight lanes with the shuffles of four that feed it into one it cannot do in AVX2 registers,
+// and then moves each lane through memory. The halves are shuffles: a copy out of a group in
+// registers goes through memory or the integer registers.
 ROLLVEX_LANE_INLINE Doubles joined(Doubles4 low, Doubles4 high) {
     Doubles v;
     std::memcpy(&v, &low, sizeof low);
@@ -117,10 +118,10 @@ ROLLVEX_LANE_INLINE Doubles joined(Doubles4 low, Doubles4 high) {
     return v;
 }
 ROLLVEX_LANE_INLINE Doubles4 low_of(Doubles v) {
-    return loaded<Doubles4>(&v);
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
 }
 ROLLVEX_LANE_INLINE Doubles4 high_of(Doubles v) {
-    return loaded<Doubles4>(reinterpret_cast<const unsigned char*>(&v) + sizeof(Doubles4));
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
 }
 
 // The four doubles at `offset` of each car as four columns.
@@ -255,18 +256,20 @@ ROLLVEX_LANE_INLINE void store_reports(AppState* const* cars, const ReportLanes&
     Doubles4 first[2][4];  // slots 0 to 3, cars 0 to 3 and 4 to 7
     Doubles4 second[2][4]; // slots 4 to 7
     pairs_of(r.forward_speed, r.lateral_speed, first[0][0], first[1][0]);
-    const Doubles doubles[] = {r.yaw_angle, r.sideslip, r.slip_front};
-    for (int k = 0; k < 3; ++k) {
-        first[0][k + 1] = low_of(doubles[k]);
-        first[1][k + 1] = high_of(doubles[k]);
-    }
+    first[0][1] = low_of(r.yaw_angle);
+    first[1][1] = high_of(r.yaw_angle);
+    first[0][2] = low_of(r.sideslip);
+    first[1][2] = high_of(r.sideslip);
+    first[0][3] = low_of(r.slip_front);
+    first[1][3] = high_of(r.slip_front);
     second[0][0] = low_of(r.slip_rear);
     second[1][0] = high_of(r.slip_rear);
     pairs_of(r.lateral_front, r.lateral_rear, second[0][1], second[1][1]);
     pairs_of(r.force_x, r.force_y, second[0][2], second[1][2]);
-    const Doubles torque = __builtin_convertvector(r.torque, Doubles);
-    second[0][3] = low_of(torque);
-    second[1][3] = high_of(torque);
+    second[0][3] =
+        __builtin_convertvector(__builtin_shufflevector(r.torque, r.torque, 0, 1, 2, 3), Doubles4);
+    second[1][3] =
+        __builtin_convertvector(__builtin_shufflevector(r.torque, r.torque, 4, 5, 6, 7), Doubles4);
     // Unrolled, so that the rows stay in registers and each is stored once.
 #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
