@@ -15,9 +15,9 @@ void step_cars_in_lanes(AppState* const* cars, float dt, lanes::Isa isa);
 
 // Whether a group is stepped faster in lanes than car by car on this processor: in the AVX2
 // and AVX-512 builds. The baseline build splits each group into narrower pieces and spills;
-// measured, a car-step there took 1.2 to 4.7 times step_car's. The AVX2 build's took about half
-// of step_car's on steered drives (1.5 times on a straight one, where step_car's trigonometry
-// takes its quick paths).
+// measured, a car-step there took 1.2 to 4.7 times step_car's. The AVX2 build's took 0.41 to
+// 0.44 of step_car's on steered drives (1.4 times on a straight one, where step_car's
+// trigonometry takes its quick paths).
 bool lanes_step_faster();
 
 } // namespace rollvex

@@ -7,11 +7,8 @@
 // a), which decide the signed zeros.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
-#include <type_traits>
-
 #include "numerics/trig_lanes.h"
+#include "sim/physics_lanes_columns.h"
 #include "sim/state.h"
 
 namespace rollvex {
@@ -34,116 +31,12 @@ using lanes::width;
 
 constexpr double gravity = 9.8; // m/s^2, as in step_car
 
-template <typename Get> ROLLVEX_LANE_INLINE Floats floats_of(AppState* const* cars, Get get) {
-    Floats v{};
-    for (int i = 0; i < width; ++i) {
-        v[i] = get(*cars[i]);
-    }
-    return v;
-}
-
-template <typename Get> ROLLVEX_LANE_INLINE Doubles doubles_of(AppState* const* cars, Get get) {
-    Doubles v{};
-    for (int i = 0; i < width; ++i) {
-        v[i] = get(*cars[i]);
-    }
-    return v;
-}
-
-template <typename Get> ROLLVEX_LANE_INLINE FloatMask flags_of(AppState* const* cars, Get get) {
-    FloatMask v{};
-    for (int i = 0; i < width; ++i) {
-        v[i] = get(*cars[i]) ? -1 : 0;
-    }
-    return v;
-}
-
-// An 8 x 8 block of floats turned over: rows become columns. Three rounds of shuffles that
-// interleave pairs, in place of a float inserted at a time.
-ROLLVEX_LANE_INLINE void transpose(Floats (&m)[width]) {
-    static_assert(width == 8, "the rounds are written for eight lanes");
-    Floats t[width];
-    for (int i = 0; i < width; i += 2) {
-        t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    Floats u[width];
-    for (int i = 0; i < width; i += 4) {
-        for (int j = 0; j < 2; ++j) {
-            u[i + 2 * j] =
-                __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[i + 2 * j + 1] =
-                __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    }
-    for (int j = 0; j < 4; ++j) {
-        m[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        m[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// The first eight floats of each car: position, velocity, heading, yaw rate, steering angle
-// and throttle, in that order, a column each.
-static_assert(std::is_trivially_copyable_v<Car> && offsetof(Car, position) == 0 &&
-                  offsetof(Car, velocity) == 8 && offsetof(Car, heading) == 16 &&
-                  offsetof(Car, angular_velocity) == 20 && offsetof(Car, steer_angle) == 24 &&
-                  offsetof(Car, throttle) == 28,
-              "the car's first eight floats");
-enum CarColumn {
-    pos_x,
-    pos_y,
-    vel_x,
-    vel_y,
-    heading_column,
-    omega_column,
-    steer_column,
-    throttle_column
-};
-
-ROLLVEX_LANE_INLINE void load_cars(AppState* const* cars, Floats (&columns)[width]) {
-    for (int i = 0; i < width; ++i) {
-        std::memcpy(&columns[i], &cars[i]->car, sizeof(Floats));
-    }
-    transpose(columns);
-}
-
-ROLLVEX_LANE_INLINE void store_cars(AppState* const* cars, Floats (&columns)[width]) {
-    transpose(columns);
-    for (int i = 0; i < width; ++i) {
-        std::memcpy(static_cast<void*>(&cars[i]->car), &columns[i], sizeof(Floats));
-    }
-}
-
-// Each car's type, as lanes.
-struct TypeLanes {
-    Floats wheelbase, cg_to_front_axle, cg_to_rear_axle, mass, inertia, lateral_limit,
-        traction_per_unit, slipping_grip;
-    Doubles front_load_share, cornering_front, cornering_rear, rolling_resistance, drag;
-};
-
-ROLLVEX_LANE_INLINE TypeLanes types_of(AppState* const* cars) {
-    TypeLanes t;
-    t.wheelbase = floats_of(cars, [](const AppState& s) { return s.car_type.wheelbase; });
-    t.cg_to_front_axle =
-        floats_of(cars, [](const AppState& s) { return s.car_type.cg_to_front_axle; });
-    t.cg_to_rear_axle =
-        floats_of(cars, [](const AppState& s) { return s.car_type.cg_to_rear_axle; });
-    t.mass = floats_of(cars, [](const AppState& s) { return s.car_type.mass; });
-    t.inertia = floats_of(cars, [](const AppState& s) { return s.car_type.inertia; });
-    t.lateral_limit = floats_of(cars, [](const AppState& s) { return s.car_type.lateral_limit; });
-    t.traction_per_unit =
-        floats_of(cars, [](const AppState& s) { return s.car_type.traction_per_unit; });
-    t.slipping_grip = floats_of(cars, [](const AppState& s) { return s.car_type.slipping_grip; });
-    t.front_load_share =
-        doubles_of(cars, [](const AppState& s) { return s.car_type.front_load_share; });
-    t.cornering_front =
-        doubles_of(cars, [](const AppState& s) { return s.car_type.cornering_front; });
-    t.cornering_rear =
-        doubles_of(cars, [](const AppState& s) { return s.car_type.cornering_rear; });
-    t.rolling_resistance =
-        doubles_of(cars, [](const AppState& s) { return s.car_type.rolling_resistance; });
-    t.drag = doubles_of(cars, [](const AppState& s) { return s.car_type.drag; });
-    return t;
+// m ? a : b for the whole group by its bits (each lane of m is all ones or zero): and, or and
+// and-not are split into registers as arithmetic is, where lanes::select goes in pieces that
+// are joined again by shuffles, and in AVX2 through memory.
+ROLLVEX_LANE_INLINE Doubles where_else(Mask m, Doubles a, Doubles b) {
+    const lanes::Bits bits = __builtin_bit_cast(lanes::Bits, m);
+    return lanes::from_bits((lanes::to_bits(a) & bits) | (lanes::to_bits(b) & ~bits));
 }
 
 // lateral_force of step_car in lanes.
@@ -173,9 +66,10 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     Floats omega = car[omega_column];
     const Floats steer = car[steer_column];
     const Floats throttle = car[throttle_column];
-    const Floats brake = floats_of(cars, [](const AppState& s) { return s.car.brake; });
-    const FloatMask front_slip = flags_of(cars, [](const AppState& s) { return s.front_slip; });
-    const FloatMask rear_slip = flags_of(cars, [](const AppState& s) { return s.rear_slip; });
+    const Controls controls = controls_of(cars);
+    const Floats brake = controls.brake;
+    const FloatMask front_slip = controls.front_slip;
+    const FloatMask rear_slip = controls.rear_slip;
 
     const cr::SinCosLanes turn = cr::sincos(widened(heading));
     const Doubles s = turn.sin;
@@ -189,10 +83,10 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     // A car that stands still gets 0 for both angles; its lanes take atan2(0, 1), which the
     // lanes decide, in place of a call of the scalar function for (q, 0).
     const Mask moving = widened(u != 0.0f);
-    const Doubles ud = lanes::select(moving, widened(u), splat(1.0));
-    const Doubles yaw = lanes::select(moving, cr::atan2(q, ud), splat(0.0));
-    const Doubles sideslip = lanes::select(
-        moving, cr::atan2(lanes::select(moving, widened(w), splat(0.0)), ud), splat(0.0));
+    const Doubles ud = where_else(moving, widened(u), splat(1.0));
+    const Doubles yaw = where_else(moving, cr::atan2(q, ud), splat(0.0));
+    const Doubles sideslip =
+        where_else(moving, cr::atan2(where_else(moving, widened(w), splat(0.0)), ud), splat(0.0));
     const Doubles slip_front = sideslip + yaw - delta;
     const Doubles slip_rear = sideslip - yaw;
 
@@ -233,20 +127,8 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     omega = rounded(static_cast<double>(dt) * angular_accel + widened(omega));
     heading += dt * omega;
 
-    for (int i = 0; i < width; ++i) {
-        StepReport& r = cars[i]->report;
-        r.forward_speed = u[i];
-        r.lateral_speed = w[i];
-        r.yaw_angle = yaw[i];
-        r.sideslip = sideslip[i];
-        r.slip_front = slip_front[i];
-        r.slip_rear = slip_rear[i];
-        r.lateral_front = lateral_front[i];
-        r.lateral_rear = lateral_rear[i];
-        r.force_x = force_x[i];
-        r.force_y = force_y[i];
-        r.torque = torque[i];
-    }
+    store_reports(cars, {u, w, yaw, sideslip, slip_front, slip_rear, lateral_front, lateral_rear,
+                         force_x, force_y, torque});
     // The steering angle and the throttle go back as they came.
     car[pos_x] = px;
     car[pos_y] = py;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -21,16 +22,19 @@ namespace {
 
 using States = std::vector<AppState>; // a multiple of lanes::width cars, group after group
 
+// Every constant the step reads, each by a factor of its own, so that a lane given another
+// car's value or another field's (the built-in car has equal levers, and mass equal to inertia)
+// shows in its results.
 void vary_type(CarType& t, std::mt19937& gen) {
     std::uniform_real_distribution<float> factor(0.5f, 1.7f);
-    t.mass *= factor(gen);
-    t.inertia *= factor(gen);
-    t.wheelbase *= factor(gen);
-    t.lateral_limit *= factor(gen);
-    t.slipping_grip *= factor(gen);
-    t.cornering_front *= factor(gen);
-    t.drag *= factor(gen);
-    t.front_load_share = 0.57;
+    for (float* v : {&t.wheelbase, &t.cg_to_front_axle, &t.cg_to_rear_axle, &t.mass, &t.inertia,
+                     &t.lateral_limit, &t.traction_per_unit, &t.slipping_grip}) {
+        *v *= factor(gen);
+    }
+    for (double* v : {&t.cornering_front, &t.cornering_rear, &t.rolling_resistance, &t.drag}) {
+        *v *= factor(gen);
+    }
+    t.front_load_share = std::uniform_real_distribution<double>(0.35, 0.65)(gen);
 }
 
 States real_drives() {
@@ -150,6 +154,14 @@ void PrintTo(const GroupCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Sets the padding bytes between the slip switches and the scale, which hold whatever the
+// state's history left there: the step reads the switches among them and must ignore them.
+void fill_padding_after_switches(AppState& s, unsigned char value) {
+    const std::size_t first = offsetof(AppState, rear_slip) + sizeof s.rear_slip;
+    std::memset(reinterpret_cast<unsigned char*>(&s) + first, value,
+                offsetof(AppState, scale) - first);
+}
+
 class LaneStep : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(LaneStep, EveryLaneIsTheScalarStepByteForByte) {
@@ -167,6 +179,7 @@ TEST_P(LaneStep, EveryLaneIsTheScalarStepByteForByte) {
             AppState* group[lanes::width];
             for (int j = 0; j < lanes::width; ++j) {
                 group[j] = &in_lanes[g + j];
+                fill_padding_after_switches(in_lanes[g + j], static_cast<unsigned char>(0x5a + j));
             }
             for (int t = 0; t < c.ticks; ++t) {
                 step_cars_in_lanes(group, 0.01f, isa);
