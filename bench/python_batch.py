@@ -199,7 +199,7 @@ def call_us(f, seconds, batch=50):
 
 def where_the_time_goes(n, batch, inputs, seconds):
     """Per-call microseconds of a step's parts: the call with nothing to do (a step of no
-    ticks: the hand-off to the workers and the observations), with the inputs (copied, checked
+    ticks: the hand-off to the workers and the observations), with the inputs (checked, read
     and applied to the cars), and the whole step of one tick."""
     keys, steer = inputs[0]
     return [call_us(lambda: batch.step(ticks=0), seconds),
@@ -251,7 +251,7 @@ def main():
     workers, one_ratio, all_ratio, efficiency, one_batch, all_batch, inputs = results[n]
     print()
     print("where a step's time goes at %d cars, us per call (no ticks: the hand-off and the "
-          "observations; then the inputs copied, checked and applied; then one tick):" % n)
+          "observations; then the inputs checked, read and applied; then one tick):" % n)
     for name, batch in (("1 thread", one_batch), ("%d workers" % workers, all_batch)):
         parts = where_the_time_goes(n, batch, inputs, seconds / 4)
         print("  %-11s no ticks %8.1f   with the inputs %8.1f   one tick %8.1f"
