@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "controls/keys.h"
+#include "sim/physics.h"
 #include "sim/state.h"
 #include "sim/tick.h"
 
@@ -41,6 +43,24 @@ inline std::unique_ptr<AppState> driven_state(Drive drive, int ticks = 3000) {
         tick(*state);
     }
     return state;
+}
+
+// The arguments of step_car's four calls, step after step: the sine-cosine of the heading and
+// of the steering angle, the arc tangents of the yaw speed (half the wheelbase times the yaw
+// rate) and of the lateral speed, each over the forward speed.
+struct StepArguments {
+    std::vector<double> heading, steer, yaw_speed, forward, lateral;
+};
+
+// Appends the arguments of the state's next step and takes it (the speeds are the step's own).
+inline void record_step(AppState& state, StepArguments& a) {
+    const Car& car = state.car;
+    a.heading.push_back(car.heading);
+    a.steer.push_back(car.steer_angle);
+    a.yaw_speed.push_back(state.car_type.wheelbase * 0.5 * car.angular_velocity);
+    step_car(state, tick_seconds);
+    a.forward.push_back(state.report.forward_speed);
+    a.lateral.push_back(state.report.lateral_speed);
 }
 
 inline const char* drive_name(Drive drive) {

@@ -21,25 +21,15 @@ constexpr int lane_count = lanes::width;
 constexpr std::size_t group_count = 1024; // successive steps; lane j of each is car j
 
 // The arguments of the four calls, lane-major within each step's group.
-struct LaneArguments {
-    std::vector<double> heading, steer, yaw_speed, forward, lateral;
-};
-
-LaneArguments drive_arguments(Drive drive) {
+StepArguments drive_arguments(Drive drive) {
     std::vector<std::unique_ptr<AppState>> cars;
     for (int j = 0; j < lane_count; ++j) {
         cars.push_back(driven_state(drive, 3000 + 37 * j));
     }
-    LaneArguments a;
+    StepArguments a;
     for (std::size_t i = 0; i < group_count; ++i) {
         for (auto& state : cars) {
-            const Car& car = state->car;
-            a.heading.push_back(car.heading);
-            a.steer.push_back(car.steer_angle);
-            a.yaw_speed.push_back(state->car_type.wheelbase * 0.5 * car.angular_velocity);
-            step_car(*state, tick_seconds);
-            a.forward.push_back(state->report.forward_speed);
-            a.lateral.push_back(state->report.lateral_speed);
+            record_step(*state, a);
         }
     }
     return a;
@@ -56,9 +46,9 @@ std::vector<double> controller_steering() {
     return v;
 }
 
-const LaneArguments& arguments(Drive drive) {
-    static const LaneArguments full_lock = drive_arguments(Drive::full_lock);
-    static const LaneArguments steered = drive_arguments(Drive::steered);
+const StepArguments& arguments(Drive drive) {
+    static const StepArguments full_lock = drive_arguments(Drive::full_lock);
+    static const StepArguments steered = drive_arguments(Drive::steered);
     return drive == Drive::full_lock ? full_lock : steered;
 }
 
@@ -101,11 +91,11 @@ void BM_LaneSinCosControllerSteer(benchmark::State& bench) {
     time_sincos(bench, steer);
 }
 void BM_LaneAtan2Yaw(benchmark::State& bench, Drive drive) {
-    const LaneArguments& a = arguments(drive);
+    const StepArguments& a = arguments(drive);
     time_atan2(bench, a.yaw_speed, a.forward);
 }
 void BM_LaneAtan2Sideslip(benchmark::State& bench, Drive drive) {
-    const LaneArguments& a = arguments(drive);
+    const StepArguments& a = arguments(drive);
     time_atan2(bench, a.lateral, a.forward);
 }
 

@@ -109,22 +109,13 @@ struct Correct {
 
 // The arguments of successive steps of a drive at full lock (4096 steps from the settled
 // state), as step_car forms them, or random ones of the same kinds.
-struct StepArguments {
-    std::vector<double> heading, steer, yaw_speed, forward, lateral;
-};
 constexpr std::size_t argument_count = 4096;
 
 StepArguments full_lock_arguments() {
     StepArguments a;
     auto state = driven_state(Drive::full_lock);
     for (std::size_t i = 0; i < argument_count; ++i) {
-        const Car& car = state->car;
-        a.heading.push_back(car.heading);
-        a.steer.push_back(car.steer_angle);
-        a.yaw_speed.push_back(state->car_type.wheelbase * 0.5 * car.angular_velocity);
-        step_car(*state, tick_seconds);
-        a.forward.push_back(state->report.forward_speed);
-        a.lateral.push_back(state->report.lateral_speed);
+        record_step(*state, a);
     }
     return a;
 }

@@ -193,16 +193,9 @@ std::size_t batch_observation_fields() {
 
 // A row in the table's order: the state's fields where they lie side by side in memory, so
 // that the row is a few wide conversions and copies instead of 24 of each. The table's order is
-// checked against this by the batch's tests; the layouts it relies on are checked here.
+// checked against this by the batch's tests; the report's layout is checked beside it
+// (sim/state.h).
 static_assert(sizeof(Car) == 9 * sizeof(float), "the car is nine floats");
-static_assert(offsetof(StepReport, forward_speed) == 0 &&
-                  offsetof(StepReport, lateral_speed) == 4 &&
-                  offsetof(StepReport, yaw_angle) == 8 && offsetof(StepReport, sideslip) == 16 &&
-                  offsetof(StepReport, slip_front) == 24 && offsetof(StepReport, slip_rear) == 32 &&
-                  offsetof(StepReport, lateral_front) == 40 &&
-                  offsetof(StepReport, lateral_rear) == 44 && offsetof(StepReport, force_x) == 48 &&
-                  offsetof(StepReport, force_y) == 52 && offsetof(StepReport, torque) == 56,
-              "the report: two floats, four doubles, four floats, a double");
 
 namespace {
 

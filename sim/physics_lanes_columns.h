@@ -53,15 +53,8 @@ static_assert(offsetof(AppState, front_slip) == brake_offset + 4 &&
                   offsetof(AppState, rear_slip) == brake_offset + 5 &&
                   brake_offset + sizeof(Floats4) <= sizeof(AppState),
               "the slip switches are the two low bytes of the float after the brake");
-static_assert(offsetof(StepReport, forward_speed) == 0 &&
-                  offsetof(StepReport, lateral_speed) == 4 &&
-                  offsetof(StepReport, yaw_angle) == 8 && offsetof(StepReport, sideslip) == 16 &&
-                  offsetof(StepReport, slip_front) == 24 && offsetof(StepReport, slip_rear) == 32 &&
-                  offsetof(StepReport, lateral_front) == 40 &&
-                  offsetof(StepReport, lateral_rear) == 44 && offsetof(StepReport, force_x) == 48 &&
-                  offsetof(StepReport, force_y) == 52 && offsetof(StepReport, torque) == 56 &&
-                  sizeof(StepReport) == 64,
-              "the report: eight slots of eight bytes, two pairs of floats among them");
+// The report's layout, written below as two halves of four slots, is checked beside the report
+// (sim/state.h).
 
 template <typename V> ROLLVEX_LANE_INLINE V loaded(const void* from) {
     V v;

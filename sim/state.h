@@ -65,6 +65,17 @@ struct StepReport {
     float force_y = 0.0f;       // N, total along the right axis
     double torque = 0.0;        // N*m
 };
+// Eight slots of eight bytes, two pairs of floats among them: the lane step and the batch's
+// observation rows move the report in blocks of this layout.
+static_assert(offsetof(StepReport, forward_speed) == 0 &&
+                  offsetof(StepReport, lateral_speed) == 4 &&
+                  offsetof(StepReport, yaw_angle) == 8 && offsetof(StepReport, sideslip) == 16 &&
+                  offsetof(StepReport, slip_front) == 24 && offsetof(StepReport, slip_rear) == 32 &&
+                  offsetof(StepReport, lateral_front) == 40 &&
+                  offsetof(StepReport, lateral_rear) == 44 && offsetof(StepReport, force_x) == 48 &&
+                  offsetof(StepReport, force_y) == 52 && offsetof(StepReport, torque) == 56 &&
+                  sizeof(StepReport) == 64,
+              "the report: two floats, four doubles, four floats, a double");
 
 struct TrailPoint {
     float x = 0.0f; // m
