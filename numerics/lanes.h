@@ -174,9 +174,18 @@ template <typename V> ROLLVEX_LANE_INLINE auto equal(V a, V b) {
 template <typename V> ROLLVEX_LANE_INLINE auto not_equal(V a, V b) {
     return as_mask(in_pieces<NotEqualOp>(a, b));
 }
-// a where m is set, b elsewhere (m ? a : b), for doubles or 64-bit integers.
+// a where m is set, b elsewhere (m ? a : b), for doubles or 64-bit integers; each lane of m is
+// all ones or zero, as a comparison gives it. A group wider than one instruction takes is
+// chosen by and, or and and-not of the bits, which GCC splits into registers as it does
+// arithmetic: selects in pieces are joined again by shuffles, which GCC 12 does through memory
+// with AVX2.
 template <typename M, typename V> ROLLVEX_LANE_INLINE V select(M m, V a, V b) {
-    return in_pieces<SelectOp>(m, a, b);
+    if constexpr (lanes_of < V >> piece_width && sizeof(ElementOf<V>) == 8) {
+        const BitsOf<V> bits = __builtin_bit_cast(BitsOf<V>, m);
+        return __builtin_bit_cast(V, (to_bits(a) & bits) | (to_bits(b) & ~bits));
+    } else {
+        return in_pieces<SelectOp>(m, a, b);
+    }
 }
 
 // Whether any lane, or every lane, is set: halves folded onto each other in the vector units,

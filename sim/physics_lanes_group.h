@@ -31,14 +31,6 @@ using lanes::width;
 
 constexpr double gravity = 9.8; // m/s^2, as in step_car
 
-// m ? a : b for the whole group by its bits (each lane of m is all ones or zero): and, or and
-// and-not are split into registers as arithmetic is, where lanes::select goes in pieces that
-// are joined again by shuffles, and in AVX2 through memory.
-ROLLVEX_LANE_INLINE Doubles where_else(Mask m, Doubles a, Doubles b) {
-    const lanes::Bits bits = __builtin_bit_cast(lanes::Bits, m);
-    return lanes::from_bits((lanes::to_bits(a) & bits) | (lanes::to_bits(b) & ~bits));
-}
-
 // lateral_force of step_car in lanes.
 ROLLVEX_LANE_INLINE Floats lateral_force(const TypeLanes& type, Doubles slip, Doubles cornering,
                                          Doubles axle_load, FloatMask slipping) {
@@ -83,10 +75,10 @@ ROLLVEX_LANE_INLINE void step_group(AppState* const* cars, float dt) {
     // A car that stands still gets 0 for both angles; its lanes take atan2(0, 1), which the
     // lanes decide, in place of a call of the scalar function for (q, 0).
     const Mask moving = widened(u != 0.0f);
-    const Doubles ud = where_else(moving, widened(u), splat(1.0));
-    const Doubles yaw = where_else(moving, cr::atan2(q, ud), splat(0.0));
-    const Doubles sideslip =
-        where_else(moving, cr::atan2(where_else(moving, widened(w), splat(0.0)), ud), splat(0.0));
+    const Doubles ud = lanes::select(moving, widened(u), splat(1.0));
+    const Doubles yaw = lanes::select(moving, cr::atan2(q, ud), splat(0.0));
+    const Doubles sideslip = lanes::select(
+        moving, cr::atan2(lanes::select(moving, widened(w), splat(0.0)), ud), splat(0.0));
     const Doubles slip_front = sideslip + yaw - delta;
     const Doubles slip_rear = sideslip - yaw;
 
