@@ -154,7 +154,9 @@ bool all_taken(const char* data, py::ssize_t stride, std::size_t n, Taken taken)
 }
 
 // Whether a float32 or float64 array of n values (in any layout) holds only values the control
-// takes (a NaN fails both comparisons); if so, `out` names it for the step.
+// takes (a NaN fails both comparisons); if so, `out` names it for the step. control_value_ok's
+// checks with the switch decided once and the bounds in locals: called per value, it leaves
+// one of the loops unvectorised (1.5 µs of a 4096-car step on 15 workers).
 bool control_array(const ControlInfo& info, const py::handle& value, std::size_t n,
                    const Written& written, BatchControl& out) {
     const float low = info.low;
